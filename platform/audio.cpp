@@ -1,0 +1,878 @@
+// audio.cpp - sounds, channels, the program's own mixer and the audio outputs.
+//
+// Owns every decoded sound (16-bit PCM kept in memory, so whichever output is
+// chosen later can still play it), the table of channels, the software mixer
+// that an SDL audio device pulls from, and the optional OpenAL output where
+// channels become AL sources and sounds AL buffers. InitPlatform calls
+// InitAudioSystem; the game calls the Sound section of platform.h from its one
+// thread, while SDL calls the mixer from its own audio thread, so every change
+// of mixer state from the game side holds the device lock.
+//
+// Failures are quiet: a missing, truncated or malformed file gives an empty
+// handle that plays nothing, an output that cannot be opened leaves the mixer
+// running with no device (channels then only move when MixAudio is called),
+// and every call on an empty handle does nothing.
+#include "internal.h"
+
+#include <SDL.h>
+#include <AL/al.h>
+#include <AL/alc.h>
+// vorbisfile.h otherwise defines stdio callbacks in every file that includes it.
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// ---------------------------------------------------------------------------
+// Handle records
+
+struct SoundData {
+    std::vector<int16_t> pcm;   // interleaved, `channels` samples per frame
+    int channels = 1;           // 1 or 2
+    int rate = AudioMixRate;    // frames per second as recorded
+    int frames = 0;
+    bool loop = false;
+    unsigned alBuffer = 0;      // made on the first cue under OpenAL
+    unsigned alGeneration = 0;  // the OpenAL context alBuffer belongs to
+    ~SoundData();
+};
+
+struct ChannelData {
+    TSound sound;
+    double position = 0;        // in frames of the sound, from its start
+    float volume = 1;
+    float pan = 0;
+    double rate = 1;
+    bool paused = true;
+    bool active = false;        // cued, and neither ended nor stopped
+    bool viaOpenAL = false;     // cued on an AL source rather than the mixer
+    unsigned alSource = 0;
+    unsigned alGeneration = 0;
+    ~ChannelData();
+};
+
+namespace {
+
+const std::string SilentDriver = "FreeAudio silent";
+const std::string FreePrefix = "FreeAudio ";
+const std::string OpenALPrefix = "OpenAL ";
+const std::string OpenALDefault = "OpenAL Default";
+
+constexpr int DeviceBufferFrames = 1024;
+constexpr double MinRate = 0.25, MaxRate = 4.0;
+constexpr size_t MaxFileBytes = size_t(1) << 30;
+constexpr size_t MaxFrames = size_t(1) << 28;   // about 100 minutes at 44.1 kHz
+
+enum class Output { None, Sdl, OpenAL };
+
+bool gInitialised = false;
+bool gUseDevice = false;
+bool gHoldsSdlAudio = false;            // our reference on SDL's audio subsystem
+std::vector<std::string> gFreeNames;    // probed once per InitAudioSystem
+std::vector<std::string> gOpenALNames;  // filled by the first EnableOpenAL that works
+int gOpenALTried = 0;                   // 0 not yet, 1 worked, -1 failed
+std::string gSelected;
+Output gOutput = Output::None;
+SDL_AudioDeviceID gDevice = 0;
+ALCdevice* gALDevice = nullptr;
+ALCcontext* gALContext = nullptr;
+unsigned gALGeneration = 0;             // bumped per OpenAL context; 0 is never live
+
+// Tables that handle destructors reach. Never freed, so a handle the game keeps
+// in a static can still die safely after this file's globals are gone.
+struct AudioTables {
+    std::vector<ChannelData*> channels;
+    std::vector<unsigned> alBuffers;    // buffers of the live OpenAL context
+};
+
+AudioTables& Tables()
+{
+    static AudioTables* tables = new AudioTables;
+    return *tables;
+}
+
+// Holds SDL's lock on the open device, if any, so the audio thread never sees
+// a half-made change. With no device (tests, no sound card) it does nothing.
+struct MixerLock {
+    SDL_AudioDeviceID id;
+    MixerLock() : id(gDevice) { if (id != 0) SDL_LockAudioDevice(id); }
+    ~MixerLock() { if (id != 0) SDL_UnlockAudioDevice(id); }
+    MixerLock(const MixerLock&) = delete;
+    MixerLock& operator=(const MixerLock&) = delete;
+};
+
+bool StartsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// The program's own mixer
+
+void MixChannel(ChannelData& channel, float* out, int frames)
+{
+    const SoundData& sound = *channel.sound;
+    if (sound.frames <= 0) {
+        channel.active = false;
+        return;
+    }
+    const double step = channel.rate * sound.rate / double(AudioMixRate);
+    // Balance law: the centre leaves both ears at full level, and moving
+    // towards one side fades the other ear linearly down to nothing.
+    const float left = channel.volume * std::min(1.0f, 1.0f - channel.pan);
+    const float right = channel.volume * std::min(1.0f, 1.0f + channel.pan);
+    const int stride = sound.channels;
+    const int second = sound.channels > 1 ? 1 : 0;
+    const int last = sound.frames - 1;
+    const int16_t* pcm = sound.pcm.data();
+    double pos = channel.position;
+    for (int i = 0; i < frames; ++i) {
+        if (pos >= sound.frames) {
+            if (!sound.loop) break;
+            pos = std::fmod(pos, double(sound.frames));
+        }
+        const int index = static_cast<int>(pos);
+        const float frac = static_cast<float>(pos - index);
+        const int next = index < last ? index + 1 : (sound.loop ? 0 : index);
+        const int16_t* a = pcm + size_t(index) * stride;
+        const int16_t* b = pcm + size_t(next) * stride;
+        const float l = (a[0] + (b[0] - a[0]) * frac) * (1.0f / 32768.0f);
+        const float r = (a[second] + (b[second] - a[second]) * frac) * (1.0f / 32768.0f);
+        out[2 * i] += l * left;
+        out[2 * i + 1] += r * right;
+        pos += step;
+    }
+    channel.position = pos;
+    if (!sound.loop && pos >= sound.frames) channel.active = false;
+}
+
+// Callers hold the mixer lock (or the audio thread's own hold on it).
+void MixLocked(float* out, int frames)
+{
+    std::fill(out, out + size_t(frames) * 2, 0.0f);
+    for (ChannelData* channel : Tables().channels) {
+        if (!channel->active || channel->paused || channel->viaOpenAL || !channel->sound) continue;
+        MixChannel(*channel, out, frames);
+    }
+    for (size_t i = 0; i < size_t(frames) * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+}
+
+void SDLCALL DeviceCallback(void*, Uint8* stream, int bytes)
+{
+    const int frames = bytes / int(2 * sizeof(float));
+    if (frames > 0) MixLocked(reinterpret_cast<float*>(stream), frames);
+}
+
+SDL_AudioSpec MixerSpec()
+{
+    SDL_AudioSpec spec{};
+    spec.freq = AudioMixRate;
+    spec.format = AUDIO_F32SYS;
+    spec.channels = 2;
+    spec.samples = DeviceBufferFrames;
+    spec.callback = DeviceCallback;
+    return spec;
+}
+
+// ---------------------------------------------------------------------------
+// OpenAL pieces
+
+bool ALLive() { return gALContext != nullptr; }
+
+bool ALOwns(unsigned generation) { return ALLive() && generation == gALGeneration; }
+
+void DetachSource(ChannelData& channel)
+{
+    if (channel.alSource == 0 || !ALOwns(channel.alGeneration)) return;
+    alSourceStop(channel.alSource);
+    alSourcei(channel.alSource, AL_BUFFER, 0);
+}
+
+// Looks at the AL source's state and notes when it has run out.
+bool ALChannelSounding(ChannelData& channel)
+{
+    if (!channel.active) return false;
+    if (channel.alSource == 0 || !ALOwns(channel.alGeneration)) {
+        channel.active = false;
+        return false;
+    }
+    ALint state = AL_STOPPED;
+    alGetSourcei(channel.alSource, AL_SOURCE_STATE, &state);
+    if (state == AL_STOPPED) channel.active = false;
+    return channel.active;
+}
+
+void ApplyALParameters(ChannelData& channel)
+{
+    if (channel.alSource == 0 || !ALOwns(channel.alGeneration)) return;
+    const ALuint source = channel.alSource;
+    alSourcef(source, AL_GAIN, channel.volume);
+    alSourcef(source, AL_PITCH, static_cast<float>(channel.rate));
+    // A point on the unit circle in front of the listener; AL only places
+    // mono buffers, so stereo sounds keep their own balance here.
+    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+    const float x = channel.pan;
+    alSource3f(source, AL_POSITION, x, 0.0f, -std::sqrt(std::max(0.0f, 1.0f - x * x)));
+}
+
+// A source for the channel: a new one, or failing that (AL has a fixed number)
+// one taken from a channel that is not sounding.
+unsigned ChannelSource(ChannelData& channel)
+{
+    if (channel.alSource != 0 && ALOwns(channel.alGeneration)) return channel.alSource;
+    channel.alSource = 0;
+    alGetError();
+    ALuint source = 0;
+    alGenSources(1, &source);
+    if (alGetError() != AL_NO_ERROR || source == 0) {
+        source = 0;
+        for (ChannelData* other : Tables().channels) {
+            if (other == &channel || other->alSource == 0 || !ALOwns(other->alGeneration)) continue;
+            if (ALChannelSounding(*other)) continue;
+            DetachSource(*other);
+            source = other->alSource;
+            other->alSource = 0;
+            break;
+        }
+        if (source == 0) return 0;
+    }
+    channel.alSource = source;
+    channel.alGeneration = gALGeneration;
+    return source;
+}
+
+unsigned SoundBuffer(SoundData& sound)
+{
+    if (sound.alBuffer != 0 && ALOwns(sound.alGeneration)) return sound.alBuffer;
+    sound.alBuffer = 0;
+    alGetError();
+    ALuint buffer = 0;
+    alGenBuffers(1, &buffer);
+    if (alGetError() != AL_NO_ERROR || buffer == 0) return 0;
+    alBufferData(buffer, sound.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, sound.pcm.data(),
+                 static_cast<ALsizei>(sound.pcm.size() * sizeof(int16_t)), sound.rate);
+    if (alGetError() != AL_NO_ERROR) {
+        alDeleteBuffers(1, &buffer);
+        return 0;
+    }
+    sound.alBuffer = buffer;
+    sound.alGeneration = gALGeneration;
+    Tables().alBuffers.push_back(buffer);
+    return buffer;
+}
+
+bool OpenALOutput(const std::string& deviceName)
+{
+    ALCdevice* device = alcOpenDevice(deviceName.empty() ? nullptr : deviceName.c_str());
+    if (!device) return false;
+    ALCcontext* context = alcCreateContext(device, nullptr);
+    if (!context || !alcMakeContextCurrent(context)) {
+        if (context) alcDestroyContext(context);
+        alcCloseDevice(device);
+        return false;
+    }
+    // Channels are placed for panning only; distance must not change loudness.
+    alDistanceModel(AL_NONE);
+    gALDevice = device;
+    gALContext = context;
+    ++gALGeneration;
+    return true;
+}
+
+void CloseOpenAL()
+{
+    if (!ALLive()) return;
+    for (ChannelData* channel : Tables().channels) {
+        if (channel->alSource != 0 && ALOwns(channel->alGeneration)) {
+            alSourceStop(channel->alSource);
+            alDeleteSources(1, &channel->alSource);
+        }
+        channel->alSource = 0;
+    }
+    std::vector<unsigned>& buffers = Tables().alBuffers;
+    if (!buffers.empty()) alDeleteBuffers(static_cast<ALsizei>(buffers.size()), buffers.data());
+    buffers.clear();
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(gALContext);
+    alcCloseDevice(gALDevice);
+    gALContext = nullptr;
+    gALDevice = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Outputs
+
+void StopAllChannels()
+{
+    MixerLock lock;
+    for (ChannelData* channel : Tables().channels) {
+        DetachSource(*channel);
+        channel->active = false;
+        channel->paused = true;
+        channel->viaOpenAL = false;
+        channel->sound.reset();
+    }
+}
+
+// Switches SDL to the named back end and opens its default device on our mixer.
+bool OpenSdlOutput(const std::string& backEnd)
+{
+    const char* current = SDL_GetCurrentAudioDriver();
+    if (!current || backEnd != current) {
+        if (SDL_AudioInit(backEnd.c_str()) != 0) return false;
+    }
+    SDL_AudioSpec want = MixerSpec();
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (id == 0) return false;
+    gDevice = id;
+    SDL_PauseAudioDevice(id, 0);
+    return true;
+}
+
+void CloseOutput()
+{
+    StopAllChannels();
+    if (gDevice != 0) {
+        SDL_CloseAudioDevice(gDevice);
+        gDevice = 0;
+    }
+    CloseOpenAL();
+    gOutput = Output::None;
+}
+
+bool OpenOutput(const std::string& name)
+{
+    if (name == SilentDriver) {
+        gOutput = Output::None;
+        return true;
+    }
+    if (StartsWith(name, FreePrefix)) {
+        if (!OpenSdlOutput(name.substr(FreePrefix.size()))) return false;
+        gOutput = Output::Sdl;
+        return true;
+    }
+    if (StartsWith(name, OpenALPrefix)) {
+        if (!OpenALOutput(name == OpenALDefault ? std::string() : name.substr(OpenALPrefix.size()))) return false;
+        gOutput = Output::OpenAL;
+        return true;
+    }
+    return false;
+}
+
+// One "FreeAudio <back end>" per SDL back end that starts and opens a default
+// output with our format. The file writer and the null back end are no output.
+void ProbeSdlBackEnds()
+{
+    const int count = SDL_GetNumAudioDrivers();
+    for (int i = 0; i < count; ++i) {
+        const char* driver = SDL_GetAudioDriver(i);
+        if (!driver) continue;
+        const std::string name = driver;
+        if (name == "disk" || name == "dummy") continue;
+        if (SDL_AudioInit(driver) != 0) continue;
+        SDL_AudioSpec want = MixerSpec();
+        const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        if (id == 0) continue;
+        SDL_CloseAudioDevice(id);
+        const std::string entry = FreePrefix + name;
+        if (std::find(gFreeNames.begin(), gFreeNames.end(), entry) == gFreeNames.end()) gFreeNames.push_back(entry);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Decoding
+
+uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+uint32_t ReadU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    bool ok = std::fseek(file, 0, SEEK_END) == 0;
+    const long size = ok ? std::ftell(file) : -1;
+    ok = ok && size > 0 && size_t(size) <= MaxFileBytes && std::fseek(file, 0, SEEK_SET) == 0;
+    if (ok) {
+        bytes.resize(size_t(size));
+        ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    }
+    std::fclose(file);
+    return ok;
+}
+
+// Which two source channels become left and right; files with more than two
+// keep their front pair.
+void PickStereoPair(int channels, bool vorbisOrder, int& left, int& right)
+{
+    left = 0;
+    right = channels > 1 ? 1 : 0;
+    // Vorbis puts the centre between the front pair for 3, 5, 6, 7 and 8 channels.
+    if (vorbisOrder && (channels == 3 || channels >= 5)) right = 2;
+}
+
+int16_t WavSample(const uint8_t* p, int tag, int bytes)
+{
+    if (tag == 3) {
+        double value = 0;
+        if (bytes == 4) {
+            const uint32_t bits = ReadU32(p);
+            value = std::bit_cast<float>(bits);
+        } else {
+            const uint64_t bits = uint64_t(ReadU32(p)) | (uint64_t(ReadU32(p + 4)) << 32);
+            value = std::bit_cast<double>(bits);
+        }
+        if (std::isnan(value)) value = 0;
+        return static_cast<int16_t>(std::lround(std::clamp(value, -1.0, 1.0) * 32767.0));
+    }
+    switch (bytes) {
+    case 1: return static_cast<int16_t>((int(p[0]) - 128) * 256);
+    case 2: return static_cast<int16_t>(ReadU16(p));
+    case 3: return static_cast<int16_t>(ReadU16(p + 1));   // top 16 of 24 bits
+    default: return static_cast<int16_t>(ReadU16(p + 2));  // top 16 of 32 bits
+    }
+}
+
+bool DecodeWav(const std::vector<uint8_t>& file, SoundData& sound)
+{
+    const size_t size = file.size();
+    if (size < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 || std::memcmp(file.data() + 8, "WAVE", 4) != 0)
+        return false;
+    int tag = 0, channels = 0, bits = 0;
+    uint32_t rate = 0;
+    size_t blockAlign = 0;
+    bool haveFormat = false;
+    const uint8_t* data = nullptr;
+    size_t dataBytes = 0;
+    size_t at = 12;
+    while (at + 8 <= size && !(haveFormat && data)) {
+        const uint8_t* chunk = file.data() + at;
+        const size_t chunkBytes = ReadU32(chunk + 4);
+        at += 8;
+        const bool isData = std::memcmp(chunk, "data", 4) == 0;
+        if (chunkBytes > size - at) {
+            if (isData) return false;   // cut short: the samples are not all there
+            break;
+        }
+        const uint8_t* body = file.data() + at;
+        if (std::memcmp(chunk, "fmt ", 4) == 0 && !haveFormat) {
+            if (chunkBytes < 16) return false;
+            tag = ReadU16(body);
+            channels = ReadU16(body + 2);
+            rate = ReadU32(body + 4);
+            blockAlign = ReadU16(body + 12);
+            bits = ReadU16(body + 14);
+            if (tag == 0xFFFE) {        // extensible: the real tag opens the sub-format GUID
+                if (chunkBytes < 40) return false;
+                tag = ReadU16(body + 24);
+            }
+            haveFormat = true;
+        } else if (isData && !data) {
+            data = body;
+            dataBytes = chunkBytes;
+        }
+        at += chunkBytes + (chunkBytes & 1);
+    }
+    if (!haveFormat || !data) return false;
+    const bool integer = tag == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+    const bool floating = tag == 3 && (bits == 32 || bits == 64);
+    if (!integer && !floating) return false;
+    if (channels < 1 || channels > 64 || rate < 1 || rate > 768000) return false;
+    const int bytes = bits / 8;
+    if (blockAlign < size_t(channels) * size_t(bytes)) return false;
+    const size_t frames = dataBytes / blockAlign;
+    if (frames == 0 || frames > MaxFrames) return false;
+
+    int left = 0, right = 0;
+    PickStereoPair(channels, false, left, right);
+    sound.channels = channels > 1 ? 2 : 1;
+    sound.rate = static_cast<int>(rate);
+    sound.frames = static_cast<int>(frames);
+    sound.pcm.resize(frames * size_t(sound.channels));
+    for (size_t f = 0; f < frames; ++f) {
+        const uint8_t* frame = data + f * blockAlign;
+        if (sound.channels == 1) {
+            sound.pcm[f] = WavSample(frame, tag, bytes);
+        } else {
+            sound.pcm[2 * f] = WavSample(frame + size_t(left) * bytes, tag, bytes);
+            sound.pcm[2 * f + 1] = WavSample(frame + size_t(right) * bytes, tag, bytes);
+        }
+    }
+    return true;
+}
+
+struct MemoryReader {
+    const std::vector<uint8_t>* bytes;
+    size_t at;
+};
+
+size_t MemoryRead(void* target, size_t size, size_t count, void* source)
+{
+    MemoryReader& reader = *static_cast<MemoryReader*>(source);
+    if (size == 0) return 0;
+    const size_t left = reader.bytes->size() - reader.at;
+    const size_t items = std::min(count, left / size);
+    std::memcpy(target, reader.bytes->data() + reader.at, items * size);
+    reader.at += items * size;
+    return items;
+}
+
+int MemorySeek(void* source, ogg_int64_t offset, int whence)
+{
+    MemoryReader& reader = *static_cast<MemoryReader*>(source);
+    const auto size = static_cast<ogg_int64_t>(reader.bytes->size());
+    ogg_int64_t base = 0;
+    if (whence == SEEK_CUR) base = static_cast<ogg_int64_t>(reader.at);
+    else if (whence == SEEK_END) base = size;
+    else if (whence != SEEK_SET) return -1;
+    const ogg_int64_t target = base + offset;
+    if (target < 0 || target > size) return -1;
+    reader.at = static_cast<size_t>(target);
+    return 0;
+}
+
+long MemoryTell(void* source) { return static_cast<long>(static_cast<MemoryReader*>(source)->at); }
+
+bool DecodeOgg(const std::vector<uint8_t>& file, SoundData& sound)
+{
+    MemoryReader reader{&file, 0};
+    const ov_callbacks callbacks{MemoryRead, MemorySeek, nullptr, MemoryTell};
+    OggVorbis_File vf;
+    if (ov_open_callbacks(&reader, &vf, nullptr, 0, callbacks) < 0) return false;
+    const vorbis_info* info = ov_info(&vf, -1);
+    if (!info || info->channels < 1 || info->rate < 1 || info->rate > 768000) {
+        ov_clear(&vf);
+        return false;
+    }
+    const int channels = info->channels;
+    const long rate = info->rate;
+    int left = 0, right = 0;
+    PickStereoPair(channels, true, left, right);
+    const int keep = channels > 1 ? 2 : 1;
+
+    const int bigEndian = std::endian::native == std::endian::big ? 1 : 0;
+    std::vector<int16_t> block(4096 * size_t(channels));
+    std::vector<int16_t> pcm;
+    int section = 0;
+    int fruitless = 0;                  // reads in a row that gave no samples
+    while (fruitless < 64) {
+        const long got = ov_read(&vf, reinterpret_cast<char*>(block.data()),
+                                 static_cast<int>(block.size() * sizeof(int16_t)), bigEndian, 2, 1, &section);
+        if (got == OV_HOLE) {
+            ++fruitless;
+            continue;
+        }
+        if (got <= 0) break;
+        // A chained stream that changes shape mid-way is cut where it changes.
+        const vorbis_info* now = ov_info(&vf, section);
+        if (!now || now->channels != channels || now->rate != rate) break;
+        fruitless = 0;
+        const size_t frames = size_t(got) / (sizeof(int16_t) * size_t(channels));
+        if (pcm.size() / keep + frames > MaxFrames) break;
+        for (size_t f = 0; f < frames; ++f) {
+            const int16_t* frame = block.data() + f * size_t(channels);
+            pcm.push_back(frame[left]);
+            if (keep == 2) pcm.push_back(frame[right]);
+        }
+    }
+    ov_clear(&vf);
+    if (pcm.empty()) return false;
+    sound.channels = keep;
+    sound.rate = static_cast<int>(rate);
+    sound.frames = static_cast<int>(pcm.size() / keep);
+    sound.pcm = std::move(pcm);
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Record lifetimes
+
+SoundData::~SoundData()
+{
+    if (alBuffer == 0 || !ALOwns(alGeneration)) return;
+    alDeleteBuffers(1, &alBuffer);
+    std::vector<unsigned>& buffers = Tables().alBuffers;
+    buffers.erase(std::remove(buffers.begin(), buffers.end(), alBuffer), buffers.end());
+}
+
+ChannelData::~ChannelData()
+{
+    if (alSource != 0 && ALOwns(alGeneration)) {
+        alSourceStop(alSource);
+        alDeleteSources(1, &alSource);
+    }
+    MixerLock lock;
+    std::vector<ChannelData*>& channels = Tables().channels;
+    channels.erase(std::remove(channels.begin(), channels.end(), this), channels.end());
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+// Re-initialising in the same mode keeps the outputs and only silences every
+// channel, so each test (or each InitPlatform) starts from quiet.
+void InitAudioSystem(bool useDevice)
+{
+    if (gInitialised && gUseDevice == useDevice) {
+        StopAllChannels();
+        return;
+    }
+    ShutdownAudioSystem();
+    gInitialised = true;
+    gUseDevice = useDevice;
+    if (!useDevice) {
+        gFreeNames = {SilentDriver};
+        gSelected = SilentDriver;
+        return;
+    }
+    gHoldsSdlAudio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    const char* current = SDL_GetCurrentAudioDriver();
+    const std::string initial = current ? current : "";
+    ProbeSdlBackEnds();
+    if (gFreeNames.empty()) gFreeNames = {SilentDriver};
+    // SDL's own pick first, then whatever else was found to work.
+    std::vector<std::string> tries;
+    if (!initial.empty()) tries.push_back(FreePrefix + initial);
+    tries.insert(tries.end(), gFreeNames.begin(), gFreeNames.end());
+    gSelected = SilentDriver;
+    for (const std::string& name : tries) {
+        if (std::find(gFreeNames.begin(), gFreeNames.end(), name) == gFreeNames.end()) continue;
+        if (OpenOutput(name)) {
+            gSelected = name;
+            break;
+        }
+    }
+}
+
+void ShutdownAudioSystem()
+{
+    if (!gInitialised) return;
+    CloseOutput();
+    if (gUseDevice) {
+        if (gHoldsSdlAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        else if (SDL_GetCurrentAudioDriver()) SDL_AudioQuit();
+    }
+    gHoldsSdlAudio = false;
+    gInitialised = false;
+    gUseDevice = false;
+    gFreeNames.clear();
+    gOpenALNames.clear();
+    gOpenALTried = 0;
+    gSelected.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Drivers
+
+std::vector<std::string> ListAudioDrivers()
+{
+    if (!gInitialised) return {SilentDriver};
+    std::vector<std::string> names = gFreeNames;
+    names.insert(names.end(), gOpenALNames.begin(), gOpenALNames.end());
+    return names;
+}
+
+bool AudioDriverExists(const std::string& name)
+{
+    const std::vector<std::string> names = ListAudioDrivers();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool EnableOpenAL()
+{
+    if (!gInitialised || !gUseDevice) return false;
+    if (gOpenALTried != 0) return gOpenALTried > 0;
+    gOpenALTried = -1;
+    // OpenAL Soft reports failed opens on stderr; ours are handled quietly.
+    // A user who wants its log can still set the variable.
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
+    ALCdevice* probe = gALDevice ? gALDevice : alcOpenDevice(nullptr);
+    if (!probe) return false;
+    if (probe != gALDevice) alcCloseDevice(probe);
+    const bool all = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
+    const ALCchar* list = alcGetString(nullptr, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER);
+    // The list is a run of NUL-terminated names closed by an empty one.
+    for (const ALCchar* name = list; name && *name; name += std::strlen(name) + 1) {
+        const std::string entry = OpenALPrefix + name;
+        if (entry == OpenALDefault) continue;
+        if (std::find(gOpenALNames.begin(), gOpenALNames.end(), entry) == gOpenALNames.end())
+            gOpenALNames.push_back(entry);
+    }
+    gOpenALNames.push_back(OpenALDefault);
+    gOpenALTried = 1;
+    return true;
+}
+
+bool SelectAudioDriver(const std::string& name)
+{
+    if (!AudioDriverExists(name)) return false;
+    if (name == gSelected) return true;
+    const std::string previous = gSelected;
+    CloseOutput();
+    if (OpenOutput(name)) {
+        gSelected = name;
+        return true;
+    }
+    // Put back what was playing before; if even that fails, mix for no one.
+    gSelected = SilentDriver;
+    if (!previous.empty() && previous != SilentDriver && OpenOutput(previous)) gSelected = previous;
+    return false;
+}
+
+std::string SelectedAudioDriver()
+{
+    return gSelected.empty() ? SilentDriver : gSelected;
+}
+
+// ---------------------------------------------------------------------------
+// Sounds
+
+TSound LoadSound(const std::string& path, int flags)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes)) return nullptr;
+    auto sound = std::make_shared<SoundData>();
+    bool ok = false;
+    if (bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0) ok = DecodeWav(bytes, *sound);
+    else if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0) ok = DecodeOgg(bytes, *sound);
+    if (!ok) return nullptr;
+    sound->loop = (flags & 1) != 0;
+    return sound;
+}
+
+int SoundFrames(const TSound& sound) { return sound ? sound->frames : 0; }
+
+int SoundRate(const TSound& sound) { return sound ? sound->rate : 0; }
+
+// ---------------------------------------------------------------------------
+// Channels
+
+TChannel AllocChannel()
+{
+    auto channel = std::make_shared<ChannelData>();
+    MixerLock lock;
+    Tables().channels.push_back(channel.get());
+    return channel;
+}
+
+// An empty sound leaves the channel silent rather than with its old sound.
+void CueSound(const TSound& sound, const TChannel& channel)
+{
+    if (!channel) return;
+    if (!sound) {
+        StopChannel(channel);
+        return;
+    }
+    ChannelData& ch = *channel;
+    if (gOutput == Output::OpenAL) {
+        DetachSource(ch);
+        ch.sound = sound;
+        ch.position = 0;
+        ch.paused = true;
+        ch.viaOpenAL = true;
+        const unsigned source = ChannelSource(ch);
+        const unsigned buffer = source != 0 ? SoundBuffer(*sound) : 0;
+        ch.active = buffer != 0;
+        if (!ch.active) return;
+        alSourceStop(source);
+        alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+        alSourcei(source, AL_LOOPING, sound->loop ? AL_TRUE : AL_FALSE);
+        ApplyALParameters(ch);
+        alSourceRewind(source);
+        return;
+    }
+    MixerLock lock;
+    ch.sound = sound;
+    ch.position = 0;
+    ch.paused = true;
+    ch.viaOpenAL = false;
+    ch.active = true;
+}
+
+void SetChannelVolume(const TChannel& channel, double volume)
+{
+    if (!channel) return;
+    const double v = volume >= 0 ? std::min(volume, 1.0) : 0.0;   // NaN ends up 0
+    {
+        MixerLock lock;
+        channel->volume = static_cast<float>(v);
+    }
+    if (channel->viaOpenAL) ApplyALParameters(*channel);
+}
+
+void SetChannelPan(const TChannel& channel, double pan)
+{
+    if (!channel) return;
+    const double p = std::isnan(pan) ? 0.0 : std::clamp(pan, -1.0, 1.0);
+    {
+        MixerLock lock;
+        channel->pan = static_cast<float>(p);
+    }
+    if (channel->viaOpenAL) ApplyALParameters(*channel);
+}
+
+void SetChannelRate(const TChannel& channel, double rate)
+{
+    if (!channel) return;
+    const double r = std::isnan(rate) ? 1.0 : std::clamp(rate, MinRate, MaxRate);
+    {
+        MixerLock lock;
+        channel->rate = r;
+    }
+    if (channel->viaOpenAL) ApplyALParameters(*channel);
+}
+
+void SetChannelPaused(const TChannel& channel, bool paused)
+{
+    if (!channel) return;
+    ChannelData& ch = *channel;
+    if (ch.viaOpenAL) {
+        ch.paused = paused;
+        if (!ALChannelSounding(ch)) return;
+        ALint state = AL_STOPPED;
+        alGetSourcei(ch.alSource, AL_SOURCE_STATE, &state);
+        if (paused && state == AL_PLAYING) alSourcePause(ch.alSource);
+        else if (!paused && (state == AL_INITIAL || state == AL_PAUSED)) alSourcePlay(ch.alSource);
+        return;
+    }
+    MixerLock lock;
+    ch.paused = paused;
+}
+
+// A paused channel still counts: it resumes where it was when unpaused.
+bool ChannelPlaying(const TChannel& channel)
+{
+    if (!channel) return false;
+    if (channel->viaOpenAL) return ALChannelSounding(*channel);
+    MixerLock lock;
+    return channel->active;
+}
+
+void StopChannel(const TChannel& channel)
+{
+    if (!channel) return;
+    ChannelData& ch = *channel;
+    MixerLock lock;
+    DetachSource(ch);
+    ch.active = false;
+    ch.paused = true;
+    ch.viaOpenAL = false;
+    ch.sound.reset();
+}
+
+void MixAudio(float* out, int frames)
+{
+    if (!out || frames <= 0) return;
+    MixerLock lock;
+    MixLocked(out, frames);
+}

@@ -1,0 +1,507 @@
+// graphics.cpp - the window, the draw state and the sprite batch.
+//
+// Every draw call becomes quads in window pixels: the logical surface is
+// stretched over the whole window, and scale and rotation act about the
+// image's handle, a rectangle's top-left corner or the text's drawing point.
+// Quads that share an image and blend mode collect in one batch, which goes to
+// the back end (our OpenGL renderer, SDL's OpenGL ES 2 renderer or our software
+// rasteriser) when either changes, so a
+// frame of thousands of sprites costs a handful of draw calls.
+//
+// OpenGraphics tries the selected back end first and falls back to the next
+// (OpenGL, OpenGL ES 2, software, around) rather than leave the player without
+// a window. With no window, drawing does nothing.
+#include "internal.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+namespace {
+
+constexpr int BackEndCount = 3;
+constexpr int BatchQuads = 16384;      // the GL back end's 16-bit index range
+constexpr int OvalSegments = 48;
+
+SDL_Window* Window = nullptr;
+std::unique_ptr<RenderBackEnd> Renderer;
+int RequestedDriver = OpenGLDriver;
+int ActiveDriver = -1;
+unsigned Generation = 1;
+std::string Caption = "Knotrunner";
+int PixelW = 0, PixelH = 0;
+double LogicalW = 1, LogicalH = 1;
+double ToPixelX = 1, ToPixelY = 1;     // logical units -> window pixels
+int RefreshRate = 60;
+int32_t LastPacedFlip = 0;
+
+// Draw state.
+uint8_t ColourR = 255, ColourG = 255, ColourB = 255;
+double Alpha = 1;
+int Blend = SolidBlend;
+double ScaleX = 1, ScaleY = 1;
+double Rotation = 0, RotCos = 1, RotSin = 0;
+TFont CurrentFont;
+bool AutoMidHandle = false;
+
+// The pending batch.
+std::vector<Vertex> Pending;
+ImageData* PendingImage = nullptr;
+int PendingBlend = 0;
+TImage WhitePixel;
+
+void FlushBatch()
+{
+    if (!Pending.empty() && Renderer && PendingImage)
+        Renderer->DrawQuads(PendingImage, PendingBlend, Pending.data(), static_cast<int>(Pending.size() / 4));
+    Pending.clear();
+}
+
+// Starts or continues the batch for this image and blend; room for `quads`.
+void BeginQuads(ImageData* image, int quads)
+{
+    if (image != PendingImage || Blend != PendingBlend ||
+        Pending.size() + static_cast<size_t>(quads) * 4 > static_cast<size_t>(BatchQuads) * 4)
+        FlushBatch();
+    PendingImage = image;
+    PendingBlend = Blend;
+}
+
+// Vertex colour: the draw colour, and the alpha only where the blend uses it.
+void CurrentColour(uint8_t& r, uint8_t& g, uint8_t& b, uint8_t& a)
+{
+    r = ColourR;
+    g = ColourG;
+    b = ColourB;
+    bool usesAlpha = Blend == AlphaBlend || Blend == LightBlend;
+    a = usesAlpha ? static_cast<uint8_t>(Alpha * 255.0 + 0.5) : 255;
+}
+
+// A point given relative to (ox, oy) in unscaled, unrotated units, taken
+// through scale, rotation and the logical-to-window stretch.
+struct Placement {
+    double ox, oy, sx, sy;
+};
+
+inline void PushVertex(const Placement& p, double lx, double ly, float u, float v, const uint8_t* rgba)
+{
+    double px = lx * p.sx, py = ly * p.sy;
+    double wx = (p.ox + px * RotCos - py * RotSin) * ToPixelX;
+    double wy = (p.oy + px * RotSin + py * RotCos) * ToPixelY;
+    Pending.push_back(Vertex{static_cast<float>(wx), static_cast<float>(wy), u, v, rgba[0], rgba[1], rgba[2], rgba[3]});
+}
+
+// One textured quad: local rectangle (x0,y0)-(x1,y1), texture rectangle (u0,v0)-(u1,v1).
+void PushQuad(const Placement& p, double x0, double y0, double x1, double y1, float u0, float v0, float u1, float v1,
+              const uint8_t* rgba)
+{
+    PushVertex(p, x0, y0, u0, v0, rgba);
+    PushVertex(p, x1, y0, u1, v0, rgba);
+    PushVertex(p, x1, y1, u1, v1, rgba);
+    PushVertex(p, x0, y1, u0, v1, rgba);
+}
+
+void EnsureWhitePixel()
+{
+    if (WhitePixel) return;
+    WhitePixel = std::make_shared<ImageData>();
+    WhitePixel->width = WhitePixel->height = WhitePixel->frames = 1;
+    WhitePixel->pageWidth = WhitePixel->pageHeight = 1;
+    WhitePixel->rgba = {255, 255, 255, 255};
+    WhitePixel->trims = {{0, 0, 1, 1}};
+}
+
+// A shape is drawn with the white texel, sampled at its centre.
+void PushShapeVertex(double wx, double wy, const uint8_t* rgba)
+{
+    Pending.push_back(Vertex{static_cast<float>(wx), static_cast<float>(wy), 0.5f, 0.5f, rgba[0], rgba[1], rgba[2], rgba[3]});
+}
+
+bool CreateBackEnd(int driver)
+{
+    bool ok = false;
+    RenderBackEnd* backEnd = nullptr;
+    if (driver == OpenGLDriver) backEnd = CreateGLBackEnd(Window, ok);
+    else if (driver == DirectX9Driver) backEnd = CreateSDLBackEnd(Window, "opengles2", ok);
+    else backEnd = CreateSoftBackEnd(Window, ok);
+    if (!ok) {
+        delete backEnd;
+        return false;
+    }
+    Renderer.reset(backEnd);
+    return true;
+}
+
+SDL_Window* CreateWindowFor(int driver, int width, int height, bool fullscreen)
+{
+    Uint32 flags = SDL_WINDOW_SHOWN;
+    if (driver == OpenGLDriver) flags |= SDL_WINDOW_OPENGL;
+    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
+    if (driver == OpenGLDriver) {
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    }
+    return SDL_CreateWindow(Caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+}
+
+void ApplyFullscreenMode(int width, int height, int depth, int refresh)
+{
+    SDL_DisplayMode want{};
+    want.w = width;
+    want.h = height;
+    want.refresh_rate = refresh;
+    want.format = depth == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
+    SDL_DisplayMode got{};
+    if (SDL_GetClosestDisplayMode(0, &want, &got)) SDL_SetWindowDisplayMode(Window, &got);
+}
+
+void UpdateScale()
+{
+    ToPixelX = PixelW / LogicalW;
+    ToPixelY = PixelH / LogicalH;
+    OnWindowOpened(LogicalW, LogicalH, PixelW, PixelH);
+}
+
+int ModeDepth(const SDL_DisplayMode& m)
+{
+    // 32-bit formats report 24 bits of colour; the program counts storage.
+    int bytes = SDL_BYTESPERPIXEL(m.format);
+    return bytes >= 4 ? 32 : static_cast<int>(SDL_BITSPERPIXEL(m.format));
+}
+
+} // namespace
+
+unsigned GraphicsGeneration() { return Generation; }
+
+ImageData::~ImageData()
+{
+    if (PendingImage == this) FlushBatch();
+    if (Renderer && generation == Generation) Renderer->ReleaseImage(*this);
+}
+
+// ---------------------------------------------------------------------------
+// Context and window
+
+void SelectGraphicsDriver(int backEnd, int /*flags*/)
+{
+    if (backEnd >= 0 && backEnd < BackEndCount) RequestedDriver = backEnd;
+}
+
+int ActiveGraphicsDriver() { return Window ? ActiveDriver : -1; }
+
+std::vector<TGraphicsMode> ListGraphicsModes()
+{
+    std::vector<TGraphicsMode> modes;
+    int n = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < n; ++i) {
+        SDL_DisplayMode m{};
+        if (SDL_GetDisplayMode(0, i, &m) == 0) modes.push_back({m.w, m.h, ModeDepth(m), m.refresh_rate});
+    }
+    return modes;
+}
+
+bool GraphicsModeExists(int width, int height, int depth, int refresh)
+{
+    for (const TGraphicsMode& m : ListGraphicsModes())
+        if (m.width == width && m.height == height && m.depth == depth && (refresh == 0 || m.refresh == refresh))
+            return true;
+    return false;
+}
+
+void SetWindowCaption(const std::string& caption)
+{
+    Caption = caption;
+    if (Window) SDL_SetWindowTitle(Window, Caption.c_str());
+}
+
+bool OpenGraphics(int width, int height, int depth, int refresh, int /*flags*/)
+{
+    CloseGraphics();
+    if (width <= 0 || height <= 0) return false;
+    bool fullscreen = depth != 0;
+    for (int attempt = 0; attempt < BackEndCount && !Renderer; ++attempt) {
+        int driver = (RequestedDriver + attempt) % BackEndCount;
+        Window = CreateWindowFor(driver, width, height, fullscreen);
+        if (!Window) continue;
+        if (fullscreen) ApplyFullscreenMode(width, height, depth, refresh);
+        ++Generation;
+        if (CreateBackEnd(driver)) {
+            ActiveDriver = driver;
+            break;
+        }
+        SDL_DestroyWindow(Window);
+        Window = nullptr;
+    }
+    if (!Renderer) return false;
+    RefreshRate = refresh > 0 ? refresh : 60;
+    SDL_GetWindowSizeInPixels(Window, &PixelW, &PixelH);
+    if (LogicalW <= 1 || LogicalH <= 1) LogicalW = width, LogicalH = height;
+    UpdateScale();
+    if (fullscreen) SDL_WarpMouseInWindow(Window, width / 2, height / 2);
+    LastPacedFlip = TickMillis();
+    Renderer->Clear();
+    return true;
+}
+
+void CloseGraphics()
+{
+    Pending.clear();
+    PendingImage = nullptr;
+    Renderer.reset();
+    if (Window) SDL_DestroyWindow(Window);
+    Window = nullptr;
+    ++Generation; // every texture of the old context is gone
+    PixelW = PixelH = 0;
+}
+
+int WindowPixelWidth() { return PixelW; }
+int WindowPixelHeight() { return PixelH; }
+
+void SetVirtualResolution(double width, double height)
+{
+    if (width <= 0 || height <= 0) return;
+    FlushBatch();
+    LogicalW = width;
+    LogicalH = height;
+    UpdateScale();
+}
+
+void Flip(int sync)
+{
+    FlushBatch();
+    if (Renderer) Renderer->Present();
+    if (sync == -1) {
+        // Pace to the next 1/refresh tick after the previous paced flip.
+        int period = 1000 / RefreshRate;
+        int32_t now = TickMillis();
+        int32_t due = LastPacedFlip + period;
+        if (due > now) SleepMillis(due - now);
+        LastPacedFlip = std::max(due, now);
+    }
+    PumpEvents();
+}
+
+void Cls()
+{
+    Pending.clear();
+    PendingImage = nullptr;
+    if (Renderer) Renderer->Clear();
+}
+
+void HidePointer() { SDL_ShowCursor(SDL_DISABLE); }
+void ShowPointer() { SDL_ShowCursor(SDL_ENABLE); }
+
+void MovePointer(double x, double y)
+{
+    if (!Window) return;
+    auto wx = static_cast<int>(x * ToPixelX);
+    auto wy = static_cast<int>(y * ToPixelY);
+    SDL_WarpMouseInWindow(Window, wx, wy);
+    InjectPointer(wx, wy); // some drivers send no motion event for a warp
+}
+
+// ---------------------------------------------------------------------------
+// Draw state
+
+void SetColor(int red, int green, int blue)
+{
+    ColourR = static_cast<uint8_t>(std::clamp(red, 0, 255));
+    ColourG = static_cast<uint8_t>(std::clamp(green, 0, 255));
+    ColourB = static_cast<uint8_t>(std::clamp(blue, 0, 255));
+}
+
+void SetAlpha(double alpha) { Alpha = std::isnan(alpha) ? 0 : std::clamp(alpha, 0.0, 1.0); }
+
+void SetBlend(int mode)
+{
+    if (mode >= MaskBlend && mode <= ShadeBlend) Blend = mode;
+}
+
+void SetDrawScale(double x, double y)
+{
+    ScaleX = x;
+    ScaleY = y;
+}
+
+void SetDrawRotation(double degrees)
+{
+    if (degrees == Rotation) return;
+    Rotation = degrees;
+    RotCos = CosDeg(degrees);
+    RotSin = SinDeg(degrees);
+}
+
+void GetDrawScale(double& x, double& y)
+{
+    x = ScaleX;
+    y = ScaleY;
+}
+
+double GetDrawAlpha() { return Alpha; }
+int GetDrawBlend() { return Blend; }
+void SetDrawFont(const TFont& font) { CurrentFont = font; }
+void SetAutoMidHandle(bool on) { AutoMidHandle = on; }
+bool AutoMidHandleOn() { return AutoMidHandle; }
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void DrawImageFrame(const TImage& image, double x, double y, int frame)
+{
+    if (!Renderer || !image || frame < 0 || frame >= image->frames) return;
+    const ImageData& im = *image;
+    // Transparent texels change nothing under every blend but Solid, so the
+    // quad shrinks to the frame's visible part: same picture, fewer pixels.
+    ImageData::Trim t{0, 0, im.width, im.height};
+    if (Blend != SolidBlend) {
+        t = im.trims[static_cast<size_t>(frame)];
+        if (t.x1 <= t.x0) return;
+    }
+    int cellX = (frame % im.columns) * im.width, cellY = (frame / im.columns) * im.height;
+    float iw = 1.0f / static_cast<float>(im.pageWidth), ih = 1.0f / static_cast<float>(im.pageHeight);
+    uint8_t rgba[4];
+    CurrentColour(rgba[0], rgba[1], rgba[2], rgba[3]);
+    BeginQuads(image.get(), 1);
+    Placement p{x, y, ScaleX, ScaleY};
+    PushQuad(p, t.x0 - im.handleX, t.y0 - im.handleY, t.x1 - im.handleX, t.y1 - im.handleY,
+             static_cast<float>(cellX + t.x0) * iw, static_cast<float>(cellY + t.y0) * ih,
+             static_cast<float>(cellX + t.x1) * iw, static_cast<float>(cellY + t.y1) * ih, rgba);
+}
+
+void DrawRect(double x, double y, double width, double height)
+{
+    if (!Renderer) return;
+    EnsureWhitePixel();
+    uint8_t rgba[4];
+    CurrentColour(rgba[0], rgba[1], rgba[2], rgba[3]);
+    BeginQuads(WhitePixel.get(), 1);
+    PushQuad(Placement{x, y, ScaleX, ScaleY}, 0, 0, width, height, 0.5f, 0.5f, 0.5f, 0.5f, rgba);
+}
+
+void DrawLine(double x1, double y1, double x2, double y2)
+{
+    if (!Renderer) return;
+    EnsureWhitePixel();
+    uint8_t rgba[4];
+    CurrentColour(rgba[0], rgba[1], rgba[2], rgba[3]);
+    // Ends in window pixels, then a quad one pixel wide around the segment.
+    double dx = (x2 - x1) * ScaleX, dy = (y2 - y1) * ScaleY;
+    double ax = x1 * ToPixelX, ay = y1 * ToPixelY;
+    double bx = (x1 + dx * RotCos - dy * RotSin) * ToPixelX, by = (y1 + dx * RotSin + dy * RotCos) * ToPixelY;
+    double len = std::hypot(bx - ax, by - ay);
+    double ux = len > 0 ? (bx - ax) / len : 1, uy = len > 0 ? (by - ay) / len : 0;
+    double nx = -uy * 0.5, ny = ux * 0.5;
+    ax -= ux * 0.5, ay -= uy * 0.5, bx += ux * 0.5, by += uy * 0.5; // cover the end pixels
+    BeginQuads(WhitePixel.get(), 1);
+    PushShapeVertex(ax + nx, ay + ny, rgba);
+    PushShapeVertex(bx + nx, by + ny, rgba);
+    PushShapeVertex(bx - nx, by - ny, rgba);
+    PushShapeVertex(ax - nx, ay - ny, rgba);
+}
+
+void DrawOval(double x, double y, double width, double height)
+{
+    if (!Renderer) return;
+    EnsureWhitePixel();
+    uint8_t rgba[4];
+    CurrentColour(rgba[0], rgba[1], rgba[2], rgba[3]);
+    BeginQuads(WhitePixel.get(), OvalSegments);
+    // A fan of wedges about the centre, each a quad with its last corner doubled.
+    Placement p{x, y, ScaleX, ScaleY};
+    double rx = width / 2, ry = height / 2;
+    for (int i = 0; i < OvalSegments; ++i) {
+        double a0 = 2 * std::numbers::pi * i / OvalSegments, a1 = 2 * std::numbers::pi * (i + 1) / OvalSegments;
+        double x0 = rx + rx * std::cos(a0), y0 = ry + ry * std::sin(a0);
+        double x1 = rx + rx * std::cos(a1), y1 = ry + ry * std::sin(a1);
+        PushVertex(p, rx, ry, 0.5f, 0.5f, rgba);
+        PushVertex(p, x0, y0, 0.5f, 0.5f, rgba);
+        PushVertex(p, x1, y1, 0.5f, 0.5f, rgba);
+        PushVertex(p, x1, y1, 0.5f, 0.5f, rgba);
+    }
+}
+
+void DrawString(const std::string& text, double x, double y)
+{
+    if (!Renderer || !CurrentFont || !CurrentFont->page || text.empty()) return;
+    const FontData& f = *CurrentFont;
+    const ImageData& page = *f.page;
+    float iw = 1.0f / static_cast<float>(page.pageWidth), ih = 1.0f / static_cast<float>(page.pageHeight);
+    uint8_t rgba[4];
+    CurrentColour(rgba[0], rgba[1], rgba[2], rgba[3]);
+    Placement p{x, y, ScaleX, ScaleY};
+    int pen = 0;
+    for (unsigned char c : text) {
+        const Glyph& g = f.glyphs[c];
+        if (g.w > 0 && g.h > 0) {
+            BeginQuads(f.page.get(), 1);
+            PushQuad(p, pen + g.left, g.top, pen + g.left + g.w, g.top + g.h, static_cast<float>(g.x) * iw,
+                     static_cast<float>(g.y) * ih, static_cast<float>(g.x + g.w) * iw,
+                     static_cast<float>(g.y + g.h) * ih, rgba);
+        }
+        pen += g.advance;
+    }
+}
+
+int StringWidth(const std::string& text)
+{
+    if (!CurrentFont) return 0;
+    int width = 0;
+    for (unsigned char c : text) width += CurrentFont->glyphs[c].advance;
+    return width;
+}
+
+int FontLineHeight() { return CurrentFont ? CurrentFont->lineHeight : 0; }
+
+// ---------------------------------------------------------------------------
+// Reading the back buffer
+
+namespace {
+// Clips a window-pixel rectangle to the window; false when nothing is left.
+bool ClipToWindow(int& x, int& y, int& w, int& h)
+{
+    int x1 = std::min(x + w, PixelW), y1 = std::min(y + h, PixelH);
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+    w = x1 - x;
+    h = y1 - y;
+    return w > 0 && h > 0;
+}
+} // namespace
+
+TPixmap GrabPixmap(int x, int y, int width, int height)
+{
+    TPixmap pm;
+    if (!Renderer || width <= 0 || height <= 0) return pm;
+    FlushBatch();
+    pm.width = width;
+    pm.height = height;
+    pm.rgba.assign(static_cast<size_t>(width) * height * 4, 0);
+    int cx = x, cy = y, cw = width, ch = height;
+    if (!ClipToWindow(cx, cy, cw, ch)) return pm;
+    std::vector<uint8_t> buf(static_cast<size_t>(cw) * ch * 4);
+    if (!Renderer->ReadPixels(cx, cy, cw, ch, buf.data())) return pm;
+    for (int row = 0; row < ch; ++row)
+        std::copy_n(&buf[static_cast<size_t>(row) * cw * 4], static_cast<size_t>(cw) * 4,
+                    &pm.rgba[(static_cast<size_t>(row + cy - y) * width + (cx - x)) * 4]);
+    return pm;
+}
+
+void GrabImage(const TImage& image, int x, int y, int frame)
+{
+    if (!image || frame < 0 || frame >= image->frames) return;
+    TPixmap pm = GrabPixmap(x, y, image->width, image->height);
+    if (pm.rgba.empty()) return;
+    ImageData& im = *image;
+    int cellX = (frame % im.columns) * im.width, cellY = (frame / im.columns) * im.height;
+    for (int row = 0; row < im.height; ++row)
+        std::copy_n(&pm.rgba[static_cast<size_t>(row) * im.width * 4], static_cast<size_t>(im.width) * 4,
+                    &im.rgba[(static_cast<size_t>(cellY + row) * im.pageWidth + cellX) * 4]);
+    // The back buffer is opaque; the whole frame is visible.
+    im.trims[static_cast<size_t>(frame)] = {0, 0, im.width, im.height};
+    im.dirty = true;
+}

@@ -1,0 +1,495 @@
+// input.cpp - keyboard, typed characters, mouse, pointer, joysticks and the
+// window's close button, all fed from SDL's event queue.
+//
+// Keys are kept by Windows virtual-key number (the program's own key names
+// use that numbering), translated from SDL's physical scancodes as laid out on
+// a UK keyboard. Injected input (tests, headless sessions) is pushed into the
+// same SDL queue, so it takes exactly the path real input takes. Unknown keys
+// and out-of-range codes or ports are ignored; nothing here fails loudly.
+#include "internal.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <deque>
+
+namespace {
+
+constexpr int KeyCodes = 256;
+constexpr size_t TypedQueueSize = 256;
+constexpr int MaxJoysticks = 8;
+
+std::array<bool, KeyCodes> KeyDown{};
+std::array<int, KeyCodes> KeyHits{};
+std::array<bool, 4> MouseDown{};       // index 1..3
+std::array<int, 4> MouseHits{};
+std::deque<int> TypedChars;
+double PointerWindowX = 0, PointerWindowY = 0;
+double LogicalW = 1, LogicalH = 1;
+int WindowW = 1, WindowH = 1;
+bool CloseFlag = false;
+int32_t LastPumpTick = -1;
+bool PumpNeeded = true;
+std::vector<SDL_Joystick*> Joysticks;
+
+struct KeyMapping {
+    SDL_Scancode scancode;
+    int code;
+};
+
+// Physical key -> virtual-key number. Punctuation follows the UK layout.
+constexpr KeyMapping KeyTable[] = {
+    {SDL_SCANCODE_BACKSPACE, 8}, {SDL_SCANCODE_TAB, 9}, {SDL_SCANCODE_CLEAR, 12}, {SDL_SCANCODE_RETURN, 13},
+    {SDL_SCANCODE_KP_ENTER, 13}, {SDL_SCANCODE_PAUSE, 19}, {SDL_SCANCODE_CAPSLOCK, 20}, {SDL_SCANCODE_ESCAPE, 27},
+    {SDL_SCANCODE_SPACE, 32}, {SDL_SCANCODE_PAGEUP, 33}, {SDL_SCANCODE_PAGEDOWN, 34}, {SDL_SCANCODE_END, 35},
+    {SDL_SCANCODE_HOME, 36}, {SDL_SCANCODE_LEFT, 37}, {SDL_SCANCODE_UP, 38}, {SDL_SCANCODE_RIGHT, 39},
+    {SDL_SCANCODE_DOWN, 40}, {SDL_SCANCODE_SELECT, 41}, {SDL_SCANCODE_EXECUTE, 43}, {SDL_SCANCODE_PRINTSCREEN, 44},
+    {SDL_SCANCODE_INSERT, 45}, {SDL_SCANCODE_DELETE, 46},
+    {SDL_SCANCODE_0, 48}, {SDL_SCANCODE_1, 49}, {SDL_SCANCODE_2, 50}, {SDL_SCANCODE_3, 51}, {SDL_SCANCODE_4, 52},
+    {SDL_SCANCODE_5, 53}, {SDL_SCANCODE_6, 54}, {SDL_SCANCODE_7, 55}, {SDL_SCANCODE_8, 56}, {SDL_SCANCODE_9, 57},
+    {SDL_SCANCODE_A, 65}, {SDL_SCANCODE_B, 66}, {SDL_SCANCODE_C, 67}, {SDL_SCANCODE_D, 68}, {SDL_SCANCODE_E, 69},
+    {SDL_SCANCODE_F, 70}, {SDL_SCANCODE_G, 71}, {SDL_SCANCODE_H, 72}, {SDL_SCANCODE_I, 73}, {SDL_SCANCODE_J, 74},
+    {SDL_SCANCODE_K, 75}, {SDL_SCANCODE_L, 76}, {SDL_SCANCODE_M, 77}, {SDL_SCANCODE_N, 78}, {SDL_SCANCODE_O, 79},
+    {SDL_SCANCODE_P, 80}, {SDL_SCANCODE_Q, 81}, {SDL_SCANCODE_R, 82}, {SDL_SCANCODE_S, 83}, {SDL_SCANCODE_T, 84},
+    {SDL_SCANCODE_U, 85}, {SDL_SCANCODE_V, 86}, {SDL_SCANCODE_W, 87}, {SDL_SCANCODE_X, 88}, {SDL_SCANCODE_Y, 89},
+    {SDL_SCANCODE_Z, 90}, {SDL_SCANCODE_LGUI, 91}, {SDL_SCANCODE_RGUI, 92}, {SDL_SCANCODE_APPLICATION, 93},
+    {SDL_SCANCODE_KP_0, 96}, {SDL_SCANCODE_KP_1, 97}, {SDL_SCANCODE_KP_2, 98}, {SDL_SCANCODE_KP_3, 99},
+    {SDL_SCANCODE_KP_4, 100}, {SDL_SCANCODE_KP_5, 101}, {SDL_SCANCODE_KP_6, 102}, {SDL_SCANCODE_KP_7, 103},
+    {SDL_SCANCODE_KP_8, 104}, {SDL_SCANCODE_KP_9, 105}, {SDL_SCANCODE_KP_MULTIPLY, 106}, {SDL_SCANCODE_KP_PLUS, 107},
+    {SDL_SCANCODE_KP_MINUS, 109}, {SDL_SCANCODE_KP_PERIOD, 110}, {SDL_SCANCODE_KP_DIVIDE, 111},
+    {SDL_SCANCODE_F1, 112}, {SDL_SCANCODE_F2, 113}, {SDL_SCANCODE_F3, 114}, {SDL_SCANCODE_F4, 115},
+    {SDL_SCANCODE_F5, 116}, {SDL_SCANCODE_F6, 117}, {SDL_SCANCODE_F7, 118}, {SDL_SCANCODE_F8, 119},
+    {SDL_SCANCODE_F9, 120}, {SDL_SCANCODE_F10, 121}, {SDL_SCANCODE_F11, 122}, {SDL_SCANCODE_F12, 123},
+    {SDL_SCANCODE_NUMLOCKCLEAR, 144}, {SDL_SCANCODE_SCROLLLOCK, 145},
+    {SDL_SCANCODE_LSHIFT, 160}, {SDL_SCANCODE_RSHIFT, 161}, {SDL_SCANCODE_LCTRL, 162}, {SDL_SCANCODE_RCTRL, 163},
+    {SDL_SCANCODE_LALT, 164}, {SDL_SCANCODE_RALT, 165},
+    {SDL_SCANCODE_MUTE, 173}, {SDL_SCANCODE_VOLUMEDOWN, 174}, {SDL_SCANCODE_VOLUMEUP, 175},
+    {SDL_SCANCODE_SEMICOLON, 186}, {SDL_SCANCODE_EQUALS, 187}, {SDL_SCANCODE_COMMA, 188},
+    {SDL_SCANCODE_MINUS, 189}, {SDL_SCANCODE_PERIOD, 190}, {SDL_SCANCODE_SLASH, 191},
+    {SDL_SCANCODE_APOSTROPHE, 192}, {SDL_SCANCODE_LEFTBRACKET, 219}, {SDL_SCANCODE_RIGHTBRACKET, 221},
+    {SDL_SCANCODE_BACKSLASH, 222}, {SDL_SCANCODE_NONUSHASH, 222}, {SDL_SCANCODE_GRAVE, 223},
+    {SDL_SCANCODE_NONUSBACKSLASH, 226},
+};
+
+int CodeOfScancode(SDL_Scancode scancode)
+{
+    for (const KeyMapping& m : KeyTable)
+        if (m.scancode == scancode) return m.code;
+    return 0;
+}
+
+SDL_Scancode ScancodeOfCode(int code)
+{
+    for (const KeyMapping& m : KeyTable)
+        if (m.code == code) return m.scancode;
+    return SDL_SCANCODE_UNKNOWN;
+}
+
+// The generic Shift/Control/Alt codes are held while either side is.
+int GenericCode(int code)
+{
+    if (code == 160 || code == 161) return 16;
+    if (code == 162 || code == 163) return 17;
+    if (code == 164 || code == 165) return 18;
+    return 0;
+}
+
+void PushTyped(int c)
+{
+    if (TypedChars.size() < TypedQueueSize) TypedChars.push_back(c);
+}
+
+void SetKey(int code, bool down)
+{
+    if (code <= 0 || code >= KeyCodes) return;
+    if (down && !KeyDown[static_cast<size_t>(code)]) ++KeyHits[static_cast<size_t>(code)];
+    KeyDown[static_cast<size_t>(code)] = down;
+}
+
+void OnKey(const SDL_KeyboardEvent& e)
+{
+    bool down = e.type == SDL_KEYDOWN;
+    int code = CodeOfScancode(e.keysym.scancode);
+    if (code == 0) return;
+    if (down && e.repeat) {
+        // Held keys repeat characters for typing, not presses for the game.
+        if (code == 8) PushTyped(8);
+        return;
+    }
+    SetKey(code, down);
+    if (int generic = GenericCode(code)) {
+        int other = code % 2 == 0 ? code + 1 : code - 1;
+        SetKey(generic, down || KeyDown[static_cast<size_t>(other)]);
+    }
+    if (down && (code == 8 || code == 9 || code == 13 || code == 27)) PushTyped(code);
+}
+
+void OnText(const char* utf8)
+{
+    // The program's text is 8-bit: keep code points 32..255, drop the rest.
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+    while (*p) {
+        int cp = 0, extra = 0;
+        if (*p < 0x80) cp = *p, extra = 0;
+        else if ((*p & 0xE0) == 0xC0) cp = *p & 0x1F, extra = 1;
+        else if ((*p & 0xF0) == 0xE0) cp = *p & 0x0F, extra = 2;
+        else cp = *p & 0x07, extra = 3;
+        ++p;
+        for (; extra > 0 && (*p & 0xC0) == 0x80; --extra, ++p) cp = (cp << 6) | (*p & 0x3F);
+        if (cp >= 32 && cp <= 255) PushTyped(cp);
+    }
+}
+
+int MouseIndex(Uint8 sdlButton)
+{
+    if (sdlButton == SDL_BUTTON_LEFT) return 1;
+    if (sdlButton == SDL_BUTTON_RIGHT) return 2;
+    if (sdlButton == SDL_BUTTON_MIDDLE) return 3;
+    return 0;
+}
+
+void OnMouseButton(const SDL_MouseButtonEvent& e)
+{
+    int b = MouseIndex(e.button);
+    if (b == 0) return;
+    bool down = e.type == SDL_MOUSEBUTTONDOWN;
+    if (down && !MouseDown[static_cast<size_t>(b)]) ++MouseHits[static_cast<size_t>(b)];
+    MouseDown[static_cast<size_t>(b)] = down;
+    SetKey(b, down); // mouse buttons also answer as key codes 1..3
+    PointerWindowX = e.x;
+    PointerWindowY = e.y;
+}
+
+void OpenJoystick(int deviceIndex)
+{
+    if (static_cast<int>(Joysticks.size()) >= MaxJoysticks) return;
+    SDL_Joystick* j = SDL_JoystickOpen(deviceIndex);
+    if (!j) return;
+    if (std::find(Joysticks.begin(), Joysticks.end(), j) == Joysticks.end()) Joysticks.push_back(j);
+}
+
+void OnJoystickRemoved(SDL_JoystickID id)
+{
+    for (auto it = Joysticks.begin(); it != Joysticks.end(); ++it)
+        if (SDL_JoystickInstanceID(*it) == id) {
+            SDL_JoystickClose(*it);
+            Joysticks.erase(it);
+            return;
+        }
+}
+
+void HandleEvent(const SDL_Event& e)
+{
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: OnKey(e.key); break;
+    case SDL_TEXTINPUT: OnText(e.text.text); break;
+    case SDL_MOUSEMOTION:
+        PointerWindowX = e.motion.x;
+        PointerWindowY = e.motion.y;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: OnMouseButton(e.button); break;
+    case SDL_QUIT: CloseFlag = true; break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) CloseFlag = true;
+        break;
+    case SDL_JOYDEVICEADDED: OpenJoystick(e.jdevice.which); break;
+    case SDL_JOYDEVICEREMOVED: OnJoystickRemoved(e.jdevice.which); break;
+    default: break;
+    }
+}
+
+void Refresh()
+{
+    int32_t now = TickMillis();
+    if (!PumpNeeded && now == LastPumpTick) return;
+    PumpEvents();
+}
+
+SDL_Joystick* JoystickAt(int port)
+{
+    Refresh();
+    if (port < 0 || port >= static_cast<int>(Joysticks.size())) return nullptr;
+    return Joysticks[static_cast<size_t>(port)];
+}
+
+void PushAndPump(SDL_Event& e)
+{
+    e.common.timestamp = SDL_GetTicks();
+    SDL_PushEvent(&e);
+    PumpEvents();
+}
+
+} // namespace
+
+void InitInput()
+{
+    ResetInputState();
+    CloseFlag = false;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenJoystick(i);
+    SDL_StartTextInput();
+}
+
+void ResetInputState()
+{
+    KeyDown.fill(false);
+    KeyHits.fill(0);
+    MouseDown.fill(false);
+    MouseHits.fill(0);
+    TypedChars.clear();
+    PumpNeeded = true;
+}
+
+void PumpEvents()
+{
+    RunDueScheduledInput();
+    LastPumpTick = TickMillis();
+    PumpNeeded = false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) HandleEvent(e);
+}
+
+void OnWindowOpened(double logicalW, double logicalH, int pixelW, int pixelH)
+{
+    LogicalW = logicalW > 0 ? logicalW : 1;
+    LogicalH = logicalH > 0 ? logicalH : 1;
+    WindowW = pixelW > 0 ? pixelW : 1;
+    WindowH = pixelH > 0 ? pixelH : 1;
+}
+
+int KeyWasHit(int keyCode)
+{
+    if (keyCode <= 0 || keyCode >= KeyCodes) return 0;
+    Refresh();
+    int hits = KeyHits[static_cast<size_t>(keyCode)];
+    KeyHits[static_cast<size_t>(keyCode)] = 0;
+    return hits;
+}
+
+bool KeyIsDown(int keyCode)
+{
+    if (keyCode <= 0 || keyCode >= KeyCodes) return false;
+    Refresh();
+    return KeyDown[static_cast<size_t>(keyCode)];
+}
+
+int NextTypedChar()
+{
+    Refresh();
+    if (TypedChars.empty()) return 0;
+    int c = TypedChars.front();
+    TypedChars.pop_front();
+    return c;
+}
+
+void FlushInput()
+{
+    Refresh();
+    // Mouse buttons answer as key codes 1..3 too; flushing keys leaves them.
+    for (int k = 4; k < KeyCodes; ++k) {
+        KeyDown[static_cast<size_t>(k)] = false;
+        KeyHits[static_cast<size_t>(k)] = 0;
+    }
+    TypedChars.clear();
+}
+
+int MouseWasHit(int button)
+{
+    if (button < 1 || button > 3) return 0;
+    Refresh();
+    int hits = MouseHits[static_cast<size_t>(button)];
+    MouseHits[static_cast<size_t>(button)] = 0;
+    return hits;
+}
+
+bool MouseIsDown(int button)
+{
+    if (button < 1 || button > 3) return false;
+    Refresh();
+    return MouseDown[static_cast<size_t>(button)];
+}
+
+double PointerX()
+{
+    Refresh();
+    return PointerWindowX * LogicalW / WindowW;
+}
+
+double PointerY()
+{
+    Refresh();
+    return PointerWindowY * LogicalH / WindowH;
+}
+
+bool CloseRequested()
+{
+    Refresh();
+    bool was = CloseFlag;
+    CloseFlag = false;
+    return was;
+}
+
+int JoystickCount()
+{
+    Refresh();
+    return static_cast<int>(Joysticks.size());
+}
+
+std::string JoystickName(int port)
+{
+    SDL_Joystick* j = JoystickAt(port);
+    const char* name = j ? SDL_JoystickName(j) : nullptr;
+    return name ? name : "";
+}
+
+uint32_t JoystickButtons(int port)
+{
+    SDL_Joystick* j = JoystickAt(port);
+    if (!j) return 0;
+    int n = std::clamp(SDL_JoystickNumButtons(j), 0, 32);
+    return n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1u;
+}
+
+bool JoystickButtonDown(int button, int port)
+{
+    SDL_Joystick* j = JoystickAt(port);
+    if (!j || button < 0 || button >= SDL_JoystickNumButtons(j)) return false;
+    return SDL_JoystickGetButton(j, button) != 0;
+}
+
+double JoystickAxis(int axis, int port)
+{
+    SDL_Joystick* j = JoystickAt(port);
+    if (!j || axis < 0 || axis >= SDL_JoystickNumAxes(j)) return 0;
+    return std::clamp(SDL_JoystickGetAxis(j, axis) / 32767.0, -1.0, 1.0);
+}
+
+double JoystickHat(int port)
+{
+    SDL_Joystick* j = JoystickAt(port);
+    if (!j || SDL_JoystickNumHats(j) < 1) return -1;
+    switch (SDL_JoystickGetHat(j, 0)) {
+    case SDL_HAT_UP: return 0;
+    case SDL_HAT_RIGHTUP: return 0.125;
+    case SDL_HAT_RIGHT: return 0.25;
+    case SDL_HAT_RIGHTDOWN: return 0.375;
+    case SDL_HAT_DOWN: return 0.5;
+    case SDL_HAT_LEFTDOWN: return 0.625;
+    case SDL_HAT_LEFT: return 0.75;
+    case SDL_HAT_LEFTUP: return 0.875;
+    default: return -1;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Injected input
+
+void InjectKey(int keyCode, bool down)
+{
+    if (keyCode >= 1 && keyCode <= 3) {
+        InjectMouseButton(keyCode, down);
+        return;
+    }
+    SDL_Scancode sc = ScancodeOfCode(keyCode);
+    if (sc == SDL_SCANCODE_UNKNOWN) return;
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+    PushAndPump(e);
+}
+
+void InjectChar(int character)
+{
+    if (character < 1 || character > 255) return;
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    // Latin-1 code point to UTF-8, as a real text event carries it.
+    if (character < 0x80) {
+        e.text.text[0] = static_cast<char>(character);
+    } else {
+        e.text.text[0] = static_cast<char>(0xC0 | (character >> 6));
+        e.text.text[1] = static_cast<char>(0x80 | (character & 0x3F));
+    }
+    PushAndPump(e);
+}
+
+void InjectMouseButton(int button, bool down)
+{
+    static constexpr std::array<Uint8, 4> SdlButton = {0, SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE};
+    if (button < 1 || button > 3) return;
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = SdlButton[static_cast<size_t>(button)];
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = static_cast<Sint32>(PointerWindowX);
+    e.button.y = static_cast<Sint32>(PointerWindowY);
+    PushAndPump(e);
+}
+
+void InjectPointer(int windowX, int windowY)
+{
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = windowX;
+    e.motion.y = windowY;
+    PushAndPump(e);
+}
+
+void InjectCloseRequest()
+{
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    PushAndPump(e);
+}
+
+int AttachVirtualJoystick(const std::string& name, int axes, int buttons, int hats)
+{
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = static_cast<Uint16>(std::clamp(axes, 0, 6));
+    desc.nbuttons = static_cast<Uint16>(std::clamp(buttons, 0, 32));
+    desc.nhats = static_cast<Uint16>(std::clamp(hats, 0, 1));
+    desc.name = name.c_str();
+    int index = SDL_JoystickAttachVirtualEx(&desc);
+    if (index < 0) return -1;
+    OpenJoystick(index);
+    PumpEvents();
+    SDL_Joystick* j = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+    for (size_t port = 0; port < Joysticks.size(); ++port)
+        if (Joysticks[port] == j) return static_cast<int>(port);
+    return -1;
+}
+
+void InjectJoystickAxis(int port, int axis, double value)
+{
+    if (SDL_Joystick* j = JoystickAt(port)) {
+        auto raw = static_cast<Sint16>(std::clamp(value, -1.0, 1.0) * 32767.0);
+        SDL_JoystickSetVirtualAxis(j, axis, raw);
+        SDL_JoystickUpdate();
+    }
+}
+
+void InjectJoystickButton(int port, int button, bool down)
+{
+    if (SDL_Joystick* j = JoystickAt(port)) {
+        SDL_JoystickSetVirtualButton(j, button, down ? SDL_PRESSED : SDL_RELEASED);
+        SDL_JoystickUpdate();
+    }
+}
+
+void InjectJoystickHat(int port, double fraction)
+{
+    static constexpr std::array<Uint8, 8> Hats = {SDL_HAT_UP,   SDL_HAT_RIGHTUP,  SDL_HAT_RIGHT, SDL_HAT_RIGHTDOWN,
+                                                  SDL_HAT_DOWN, SDL_HAT_LEFTDOWN, SDL_HAT_LEFT,  SDL_HAT_LEFTUP};
+    if (SDL_Joystick* j = JoystickAt(port)) {
+        Uint8 value = SDL_HAT_CENTERED;
+        if (fraction >= 0) value = Hats[static_cast<size_t>(static_cast<int>(fraction * 8 + 0.5) % 8)];
+        SDL_JoystickSetVirtualHat(j, 0, value);
+        SDL_JoystickUpdate();
+    }
+}

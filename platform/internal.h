@@ -1,0 +1,92 @@
+// internal.h - what the platform's own source files share and nothing else sees.
+//
+// The records behind the public handles, the back-end interface of the
+// renderer, and the hooks one module offers another (input pumping, the
+// virtual clock, audio start-up). Only platform/*.cpp include it.
+#pragma once
+
+#include "platform.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// --- system.cpp -------------------------------------------------------------
+const PlatformOptions& CurrentOptions();
+void RunDueScheduledInput();          // delivers scripted input whose time has come
+void AdvanceVirtualClock(int ms);
+
+// --- input.cpp --------------------------------------------------------------
+void InitInput();
+void PumpEvents();                    // drains SDL's queue into the input tables
+void ResetInputState();
+void OnWindowOpened(double logicalW, double logicalH, int pixelW, int pixelH);
+
+// --- audio.cpp --------------------------------------------------------------
+void InitAudioSystem(bool useDevice); // called by InitPlatform; quiet on failure
+void ShutdownAudioSystem();
+
+// --- graphics ---------------------------------------------------------------
+
+// A texture page's pixels live on the CPU too, so a graphics re-open (new
+// context, new renderer) can upload them again on first use.
+struct ImageData {
+    int width = 0, height = 0;          // one frame
+    int frames = 0;
+    int flags = 0;
+    double handleX = 0, handleY = 0;
+    int columns = 1;                    // frames are laid out in a grid on one page
+    int pageWidth = 0, pageHeight = 0;
+    std::vector<uint8_t> rgba;          // the page, R G B A
+    // Opaque bounds of each frame (pixels with alpha > 0), relative to the
+    // frame's top-left; drawing trims its quad to them where the blend allows.
+    struct Trim { int x0, y0, x1, y1; };
+    std::vector<Trim> trims;
+    // Back-end textures, valid while `generation` matches the open context.
+    unsigned generation = 0;
+    bool dirty = true;
+    unsigned glTexture = 0;
+    void* sdlTexture = nullptr;
+    void* sdlMaskTexture = nullptr;     // alpha cut to 0 or 255
+    void* sdlShadeTexture = nullptr;    // colour premultiplied by alpha
+    ~ImageData();
+};
+
+struct Glyph {
+    int x = 0, y = 0, w = 0, h = 0;     // rectangle on the font's page
+    int left = 0, top = 0;              // offset from pen position (top-left based)
+    int advance = 0;
+};
+
+struct FontData {
+    int pixelSize = 0;
+    int ascent = 0;
+    int lineHeight = 0;
+    std::array<Glyph, 256> glyphs{};
+    TImage page;                        // white glyphs, coverage in alpha
+};
+
+// One vertex as both back ends take it: window pixels, texture units, colour.
+struct Vertex {
+    float x, y, u, v;
+    uint8_t r, g, b, a;
+};
+
+// The renderer behind the batch. Vertices come in quads (4 per quad, drawn as
+// two triangles 0-1-2, 0-2-3) already transformed into window pixels.
+struct RenderBackEnd {
+    virtual ~RenderBackEnd() = default;
+    virtual void Clear() = 0;
+    virtual void DrawQuads(ImageData* image, int blend, const Vertex* vertices, int quads) = 0;
+    virtual void Present() = 0;
+    virtual bool ReadPixels(int x, int y, int w, int h, uint8_t* rgba) = 0; // rows top first
+    virtual void ReleaseImage(ImageData& image) = 0;
+};
+
+RenderBackEnd* CreateGLBackEnd(void* sdlWindow, bool& ok);
+RenderBackEnd* CreateSDLBackEnd(void* sdlWindow, const char* driverName, bool& ok);
+RenderBackEnd* CreateSoftBackEnd(void* sdlWindow, bool& ok);
+unsigned GraphicsGeneration();        // changes whenever the context's textures are lost
+bool AutoMidHandleOn();
+void ComputeTrims(ImageData& image);  // visible bounds of every frame

@@ -1,0 +1,252 @@
+// platform.h - the one door between the game and the machine.
+//
+// Owns the window and its renderer (three back ends), images and fonts, the
+// audio outputs and channels, keyboard/mouse/joystick input, files, folders and
+// text streams, the clock, the seeded random generator and the process exit.
+// Everything above platform/ calls only what this header lists; no other header
+// of the project includes SDL2, OpenAL, FreeType, libpng or libvorbis.
+//
+// Use: InitPlatform once, then SelectGraphicsDriver + OpenGraphics, draw every
+// frame and Flip. Headless mode (HeadlessOptions) is the same code with SDL's
+// dummy video driver and the software renderer, no audio device, a virtual
+// clock that SleepMillis advances at once, and input injected by the Inject*
+// and ScheduleInput calls; a whole session then replays deterministically.
+//
+// Failures are quiet: a load that fails gives an empty handle, which draws or
+// plays nothing; an open that fails gives an empty stream; no call here throws,
+// except EndProgram in headless mode (ProgramEnded hands control back to the
+// test that started the program).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// Start-up and test control
+
+struct PlatformOptions {
+    std::string videoDriver;   // "" = the system's (x11/wayland); "dummy" = no display
+    bool virtualClock = false; // time only moves when the program sleeps
+    bool audioDevice = true;   // false: mix nowhere, hear nothing, fail nothing
+    bool endThrows = false;    // EndProgram throws ProgramEnded instead of exiting
+    std::string startFolder;   // "" = the executable's folder (where "Files/" lives)
+};
+
+struct ProgramEnded {};        // thrown by EndProgram when endThrows is set
+
+PlatformOptions HeadlessOptions();                 // dummy video, virtual clock, no audio, throws
+void InitPlatform(const PlatformOptions& options); // safe to call again: resets input and clock
+void ShutdownPlatform();                           // closes graphics and audio (tests)
+std::string ProgramFolder();                       // folder holding the executable, ends in "/"
+
+// Injected input goes through the same event queue as real input.
+void InjectKey(int keyCode, bool down);
+void InjectChar(int character);
+void InjectMouseButton(int button, bool down);   // 1 left, 2 right, 3 middle
+void InjectPointer(int windowX, int windowY);    // window pixels
+void InjectCloseRequest();
+int AttachVirtualJoystick(const std::string& name, int axes, int buttons, int hats); // port or -1
+void InjectJoystickAxis(int port, int axis, double value); // value -1..1
+void InjectJoystickButton(int port, int button, bool down);
+void InjectJoystickHat(int port, double fraction);         // -1 centred, else 0..1 of a turn
+// Runs action once the clock reaches atMillis, from whichever input poll,
+// sleep or flip comes first after that moment.
+void ScheduleInput(int32_t atMillis, std::function<void()> action);
+void ClearScheduledInput();
+
+// ---------------------------------------------------------------------------
+// Graphics context and window
+
+struct TGraphicsMode {
+    int width = 0, height = 0, depth = 0, refresh = 0;
+};
+
+constexpr int OpenGLDriver = 0;    // our batched OpenGL renderer
+constexpr int DirectX9Driver = 1;  // mapped to SDL's OpenGL ES 2 renderer
+constexpr int DirectX7Driver = 2;  // mapped to SDL's software renderer
+constexpr int GraphicsBackBuffer = 2;
+
+void SelectGraphicsDriver(int backEnd, int flags = GraphicsBackBuffer);
+int ActiveGraphicsDriver();        // back end really in use after fallbacks, -1 when closed
+std::vector<TGraphicsMode> ListGraphicsModes();
+bool GraphicsModeExists(int width, int height, int depth, int refresh);
+void SetWindowCaption(const std::string& caption); // used by the next OpenGraphics
+bool OpenGraphics(int width, int height, int depth, int refresh, int flags);
+void CloseGraphics();
+int WindowPixelWidth();            // real size of the drawable, 0 when closed
+int WindowPixelHeight();
+void SetVirtualResolution(double width, double height);
+void Flip(int sync);               // 0 at once, -1 paced to the refresh rate
+void Cls();
+void HidePointer();
+void ShowPointer();
+void MovePointer(double x, double y);
+bool CloseRequested();
+
+// ---------------------------------------------------------------------------
+// Draw state
+
+constexpr int MaskBlend = 1;
+constexpr int SolidBlend = 2;
+constexpr int AlphaBlend = 3;
+constexpr int LightBlend = 4;
+constexpr int ShadeBlend = 5;
+
+struct FontData;
+using TFont = std::shared_ptr<FontData>;
+
+void SetColor(int red, int green, int blue);
+void SetAlpha(double alpha);
+void SetBlend(int mode);
+void SetDrawScale(double x, double y);
+void SetDrawRotation(double degrees);
+void GetDrawScale(double& x, double& y);
+double GetDrawAlpha();
+int GetDrawBlend();
+void SetDrawFont(const TFont& font);
+
+// ---------------------------------------------------------------------------
+// Images and drawing
+
+constexpr int MaskedImage = 1;
+constexpr int FilteredImage = 2;
+constexpr int DynamicImage = 8;
+constexpr int SmoothFont = 4;
+
+struct ImageData;
+using TImage = std::shared_ptr<ImageData>;
+
+// CPU-side picture, rows top to bottom, 4 bytes per pixel in R, G, B, A order.
+struct TPixmap {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+void SetAutoMidHandle(bool on);
+TImage LoadImage(const std::string& path, int flags);
+TImage LoadAnimImage(const std::string& path, int cellWidth, int cellHeight, int firstCell, int cellCount,
+                     int flags);
+TImage CreateImage(int width, int height, int frames, int flags);
+int ImageWidth(const TImage& image);
+int ImageHeight(const TImage& image);
+int ImageFrames(const TImage& image);
+void GrabImage(const TImage& image, int x, int y, int frame); // window pixels
+TPixmap GrabPixmap(int x, int y, int width, int height);     // window pixels
+bool SavePixmapPNG(const TPixmap& pixmap, const std::string& path, int compression);
+TPixmap LoadPixmapPNG(const std::string& path);              // empty on failure
+TFont LoadFont(const std::string& path, int pixelSize, int style);
+
+void DrawRect(double x, double y, double width, double height);
+void DrawLine(double x1, double y1, double x2, double y2);
+void DrawOval(double x, double y, double width, double height);
+void DrawString(const std::string& text, double x, double y);
+int StringWidth(const std::string& text);
+int FontLineHeight();
+void DrawImageFrame(const TImage& image, double x, double y, int frame);
+
+// ---------------------------------------------------------------------------
+// Sound
+
+struct SoundData;
+struct ChannelData;
+using TSound = std::shared_ptr<SoundData>;
+using TChannel = std::shared_ptr<ChannelData>;
+
+constexpr int AudioMixRate = 44100;  // the program's own mixer, stereo float
+
+std::vector<std::string> ListAudioDrivers();
+bool AudioDriverExists(const std::string& name);
+bool EnableOpenAL();
+bool SelectAudioDriver(const std::string& name);
+std::string SelectedAudioDriver();
+TSound LoadSound(const std::string& path, int flags);
+int SoundFrames(const TSound& sound);          // length in sample frames at its own rate
+int SoundRate(const TSound& sound);
+TChannel AllocChannel();
+void CueSound(const TSound& sound, const TChannel& channel);
+void SetChannelVolume(const TChannel& channel, double volume);
+void SetChannelPan(const TChannel& channel, double pan);
+void SetChannelRate(const TChannel& channel, double rate);
+void SetChannelPaused(const TChannel& channel, bool paused);
+bool ChannelPlaying(const TChannel& channel);
+void StopChannel(const TChannel& channel);
+// Mixes the next frames of every channel of the program's own mixer into
+// out (interleaved stereo at AudioMixRate), as the audio device would hear them.
+void MixAudio(float* out, int frames);
+
+// ---------------------------------------------------------------------------
+// Input (key codes are Windows virtual-key numbers)
+
+constexpr int JoyAxisX = 0, JoyAxisY = 1, JoyAxisZ = 2, JoyAxisR = 3, JoyAxisU = 4, JoyAxisV = 5;
+
+int KeyWasHit(int keyCode);
+bool KeyIsDown(int keyCode);
+int NextTypedChar();
+void FlushInput();
+int MouseWasHit(int button);
+bool MouseIsDown(int button);
+double PointerX();
+double PointerY();
+int JoystickCount();
+std::string JoystickName(int port);
+uint32_t JoystickButtons(int port);
+bool JoystickButtonDown(int button, int port);
+double JoystickAxis(int axis, int port);
+double JoystickHat(int port);
+
+// ---------------------------------------------------------------------------
+// Files, folders and streams (8-bit text; lines written end in CR LF)
+
+struct StreamData;
+using TStream = std::shared_ptr<StreamData>;
+
+int PathKind(const std::string& path);   // 0 nothing, 1 file, 2 folder
+bool ChangeFolder(const std::string& path);
+std::string CurrentFolder();
+bool MakeFolder(const std::string& path);
+bool DeleteFile(const std::string& path);
+bool RenameFile(const std::string& from, const std::string& to); // replaces `to` atomically
+TStream OpenRead(const std::string& path);
+TStream OpenWrite(const std::string& path);
+std::string ReadLine(const TStream& stream);
+void WriteLine(const TStream& stream, const std::string& text);
+bool Eof(const TStream& stream);
+bool FlushStream(const TStream& stream);  // pushes buffered bytes to the disk; false on failure
+bool CloseStream(const TStream& stream);  // flushes and closes; false if any write failed
+
+// ---------------------------------------------------------------------------
+// Clock, dates and random numbers
+
+int32_t TickMillis();
+void SleepMillis(int ms);
+std::string DateText();     // "07 Mar 2026" in English whatever the locale
+std::string TimeText();     // "13:05:09"
+void SeedRandom(int32_t seed);
+int RandomInt(int min, int max);
+double RandomFloat(double min, double max);
+
+// ---------------------------------------------------------------------------
+// Memory statistics, tracing and exit
+
+int64_t MemoryInUse();
+int64_t ReclaimMemory();
+void DebugTrace(const std::string& text);
+[[noreturn]] void EndProgram();
+
+// ---------------------------------------------------------------------------
+// Text and number rules (positions count from 1; 8-bit text)
+
+int TextToInt(const std::string& text);   // " -12abc" -12, "$ff" 255, "%101" 5, "abc" 0
+std::string Trim(const std::string& text);  // drops codes below 33 at both ends
+std::string Upper(const std::string& text);
+std::string Lower(const std::string& text);
+int FindText(const std::string& text, const std::string& what, int from = 1); // 0 if absent
+std::string Mid(const std::string& text, int pos, int length = -1);           // negative: to the end
+std::string Left(const std::string& text, int count);
+std::string Right(const std::string& text, int count);
+std::string ReplaceAll(const std::string& text, const std::string& what, const std::string& with);
+double SinDeg(double degrees);
+double CosDeg(double degrees);

@@ -1,0 +1,305 @@
+// render_gl.cpp - the OpenGL back end: one shader pair per blend family, one
+// streamed vertex buffer, one static index buffer of quads.
+//
+// The batch arrives already in window pixels, so a sprite costs the main
+// thread four vertex writes and nothing else; a frame is one draw call per
+// run of sprites sharing an image and blend mode. Needs OpenGL 2.1; entry
+// points are fetched through SDL, so nothing links against a GL loader.
+// Creation fails (ok = false) when the context or the shaders cannot be made.
+#include "internal.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+namespace {
+
+constexpr int MaxQuads = 16384;
+
+struct GLFunctions {
+    PFNGLCREATESHADERPROC CreateShader;
+    PFNGLSHADERSOURCEPROC ShaderSource;
+    PFNGLCOMPILESHADERPROC CompileShader;
+    PFNGLGETSHADERIVPROC GetShaderiv;
+    PFNGLCREATEPROGRAMPROC CreateProgram;
+    PFNGLATTACHSHADERPROC AttachShader;
+    PFNGLBINDATTRIBLOCATIONPROC BindAttribLocation;
+    PFNGLLINKPROGRAMPROC LinkProgram;
+    PFNGLGETPROGRAMIVPROC GetProgramiv;
+    PFNGLUSEPROGRAMPROC UseProgram;
+    PFNGLGETUNIFORMLOCATIONPROC GetUniformLocation;
+    PFNGLUNIFORM2FPROC Uniform2f;
+    PFNGLUNIFORM1IPROC Uniform1i;
+    PFNGLGENBUFFERSPROC GenBuffers;
+    PFNGLBINDBUFFERPROC BindBuffer;
+    PFNGLBUFFERDATAPROC BufferData;
+    PFNGLDELETEBUFFERSPROC DeleteBuffers;
+    PFNGLENABLEVERTEXATTRIBARRAYPROC EnableVertexAttribArray;
+    PFNGLVERTEXATTRIBPOINTERPROC VertexAttribPointer;
+    PFNGLDELETEPROGRAMPROC DeleteProgram;
+    PFNGLDELETESHADERPROC DeleteShader;
+};
+
+template <typename F> bool Fetch(F& fn, const char* name)
+{
+    fn = reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
+    return fn != nullptr;
+}
+
+bool FetchAll(GLFunctions& f)
+{
+    return Fetch(f.CreateShader, "glCreateShader") && Fetch(f.ShaderSource, "glShaderSource") &&
+           Fetch(f.CompileShader, "glCompileShader") && Fetch(f.GetShaderiv, "glGetShaderiv") &&
+           Fetch(f.CreateProgram, "glCreateProgram") && Fetch(f.AttachShader, "glAttachShader") &&
+           Fetch(f.BindAttribLocation, "glBindAttribLocation") && Fetch(f.LinkProgram, "glLinkProgram") &&
+           Fetch(f.GetProgramiv, "glGetProgramiv") && Fetch(f.UseProgram, "glUseProgram") &&
+           Fetch(f.GetUniformLocation, "glGetUniformLocation") && Fetch(f.Uniform2f, "glUniform2f") &&
+           Fetch(f.Uniform1i, "glUniform1i") && Fetch(f.GenBuffers, "glGenBuffers") &&
+           Fetch(f.BindBuffer, "glBindBuffer") && Fetch(f.BufferData, "glBufferData") &&
+           Fetch(f.DeleteBuffers, "glDeleteBuffers") && Fetch(f.EnableVertexAttribArray, "glEnableVertexAttribArray") &&
+           Fetch(f.VertexAttribPointer, "glVertexAttribPointer") && Fetch(f.DeleteProgram, "glDeleteProgram") &&
+           Fetch(f.DeleteShader, "glDeleteShader");
+}
+
+constexpr const char* VertexSource = R"(#version 120
+uniform vec2 viewport;
+attribute vec2 position;
+attribute vec2 texcoord;
+attribute vec4 colour;
+varying vec2 uv;
+varying vec4 tint;
+void main() {
+    uv = texcoord;
+    tint = colour;
+    gl_Position = vec4(position.x * 2.0 / viewport.x - 1.0, 1.0 - position.y * 2.0 / viewport.y, 0.0, 1.0);
+}
+)";
+
+// Plain: texel times tint. Mask: texels under half alpha are not drawn, the
+// rest are opaque. Shade: the destination is multiplied by the tinted texel,
+// faded to white where the texel is transparent.
+constexpr const char* FragmentSources[3] = {
+    R"(#version 120
+uniform sampler2D image;
+varying vec2 uv;
+varying vec4 tint;
+void main() { gl_FragColor = texture2D(image, uv) * tint; }
+)",
+    R"(#version 120
+uniform sampler2D image;
+varying vec2 uv;
+varying vec4 tint;
+void main() {
+    vec4 t = texture2D(image, uv);
+    if (t.a < 0.5) discard;
+    gl_FragColor = vec4(t.rgb * tint.rgb, 1.0);
+}
+)",
+    R"(#version 120
+uniform sampler2D image;
+varying vec2 uv;
+varying vec4 tint;
+void main() {
+    vec4 t = texture2D(image, uv);
+    gl_FragColor = vec4(mix(vec3(1.0), t.rgb * tint.rgb, t.a), 1.0);
+}
+)"};
+
+enum ProgramKind { PlainProgram = 0, MaskProgram = 1, ShadeProgram = 2 };
+
+struct GLBackEnd final : RenderBackEnd {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    GLFunctions gl{};
+    GLuint programs[3] = {0, 0, 0};
+    GLint viewportUniform[3] = {-1, -1, -1};
+    GLuint vertexBuffer = 0, indexBuffer = 0;
+    int width = 0, height = 0;
+    int boundProgram = -1, boundBlend = -1;
+    GLuint boundTexture = 0;
+    std::vector<GLuint> textures; // every texture made, freed with the context
+
+    bool Init();
+    GLuint Compile(GLenum type, const char* source);
+    bool Link(int kind);
+    void Upload(ImageData& image);
+    void UseBlend(int blend);
+    void Clear() override;
+    void DrawQuads(ImageData* image, int blend, const Vertex* vertices, int quads) override;
+    void Present() override { SDL_GL_SwapWindow(window); }
+    bool ReadPixels(int x, int y, int w, int h, uint8_t* rgba) override;
+    void ReleaseImage(ImageData& image) override;
+    ~GLBackEnd() override;
+};
+
+GLuint GLBackEnd::Compile(GLenum type, const char* source)
+{
+    GLuint shader = gl.CreateShader(type);
+    gl.ShaderSource(shader, 1, &source, nullptr);
+    gl.CompileShader(shader);
+    GLint ok = 0;
+    gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    return ok ? shader : 0;
+}
+
+bool GLBackEnd::Link(int kind)
+{
+    GLuint vs = Compile(GL_VERTEX_SHADER, VertexSource);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, FragmentSources[kind]);
+    if (!vs || !fs) return false;
+    GLuint program = gl.CreateProgram();
+    gl.AttachShader(program, vs);
+    gl.AttachShader(program, fs);
+    gl.BindAttribLocation(program, 0, "position");
+    gl.BindAttribLocation(program, 1, "texcoord");
+    gl.BindAttribLocation(program, 2, "colour");
+    gl.LinkProgram(program);
+    gl.DeleteShader(vs);
+    gl.DeleteShader(fs);
+    GLint ok = 0;
+    gl.GetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) return false;
+    programs[kind] = program;
+    viewportUniform[kind] = gl.GetUniformLocation(program, "viewport");
+    gl.UseProgram(program);
+    gl.Uniform1i(gl.GetUniformLocation(program, "image"), 0);
+    return true;
+}
+
+bool GLBackEnd::Init()
+{
+    context = SDL_GL_CreateContext(window);
+    if (!context || !FetchAll(gl)) return false;
+    SDL_GL_SetSwapInterval(0); // the program paces itself
+    for (int kind = 0; kind < 3; ++kind)
+        if (!Link(kind)) return false;
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+
+    std::vector<GLushort> indices(static_cast<size_t>(MaxQuads) * 6);
+    for (int q = 0; q < MaxQuads; ++q) {
+        auto base = static_cast<GLushort>(q * 4);
+        GLushort* i = &indices[static_cast<size_t>(q) * 6];
+        i[0] = base, i[1] = static_cast<GLushort>(base + 1), i[2] = static_cast<GLushort>(base + 2);
+        i[3] = base, i[4] = static_cast<GLushort>(base + 2), i[5] = static_cast<GLushort>(base + 3);
+    }
+    gl.GenBuffers(1, &indexBuffer);
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)), indices.data(),
+                  GL_STATIC_DRAW);
+    gl.GenBuffers(1, &vertexBuffer);
+    gl.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+    const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+    gl.EnableVertexAttribArray(0);
+    gl.EnableVertexAttribArray(1);
+    gl.EnableVertexAttribArray(2);
+    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, x)));
+    gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, u)));
+    gl.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(Vertex, r)));
+    return glGetError() == GL_NO_ERROR;
+}
+
+void GLBackEnd::Upload(ImageData& image)
+{
+    if (image.generation != GraphicsGeneration() || image.glTexture == 0) {
+        GLuint tex = 0;
+        glGenTextures(1, &tex);
+        textures.push_back(tex);
+        image.glTexture = tex;
+        image.generation = GraphicsGeneration();
+        image.dirty = true;
+    }
+    glBindTexture(GL_TEXTURE_2D, image.glTexture);
+    boundTexture = image.glTexture;
+    if (!image.dirty) return;
+    GLint filter = (image.flags & FilteredImage) ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.pageWidth, image.pageHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.rgba.data());
+    image.dirty = false;
+}
+
+void GLBackEnd::UseBlend(int blend)
+{
+    int kind = blend == MaskBlend ? MaskProgram : blend == ShadeBlend ? ShadeProgram : PlainProgram;
+    if (kind != boundProgram) {
+        gl.UseProgram(programs[kind]);
+        gl.Uniform2f(viewportUniform[kind], static_cast<float>(width), static_cast<float>(height));
+        boundProgram = kind;
+    }
+    if (blend == boundBlend) return;
+    boundBlend = blend;
+    switch (blend) {
+    case AlphaBlend: glEnable(GL_BLEND), glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); break;
+    case LightBlend: glEnable(GL_BLEND), glBlendFunc(GL_SRC_ALPHA, GL_ONE); break;
+    case ShadeBlend: glEnable(GL_BLEND), glBlendFunc(GL_DST_COLOR, GL_ZERO); break;
+    default: glDisable(GL_BLEND); break;
+    }
+}
+
+void GLBackEnd::Clear()
+{
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void GLBackEnd::DrawQuads(ImageData* image, int blend, const Vertex* vertices, int quads)
+{
+    if (!image || quads <= 0) return;
+    Upload(*image);
+    UseBlend(blend);
+    quads = std::min(quads, MaxQuads);
+    // Orphan the buffer each time so the driver never waits on the last draw.
+    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads) * 4 * static_cast<GLsizeiptr>(sizeof(Vertex)),
+                  vertices, GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
+}
+
+bool GLBackEnd::ReadPixels(int x, int y, int w, int h, uint8_t* rgba)
+{
+    std::vector<uint8_t> flipped(static_cast<size_t>(w) * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, height - y - h, w, h, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+    // GL counts rows from the bottom.
+    for (int row = 0; row < h; ++row)
+        std::copy_n(&flipped[static_cast<size_t>(h - 1 - row) * w * 4], static_cast<size_t>(w) * 4,
+                    &rgba[static_cast<size_t>(row) * w * 4]);
+    for (int i = 0; i < w * h; ++i) rgba[static_cast<size_t>(i) * 4 + 3] = 255;
+    return glGetError() == GL_NO_ERROR;
+}
+
+void GLBackEnd::ReleaseImage(ImageData& image)
+{
+    if (image.glTexture == 0) return;
+    glDeleteTextures(1, &image.glTexture);
+    std::erase(textures, image.glTexture);
+    image.glTexture = 0;
+}
+
+GLBackEnd::~GLBackEnd()
+{
+    if (context) {
+        if (!textures.empty()) glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
+        for (GLuint p : programs)
+            if (p) gl.DeleteProgram(p);
+        if (vertexBuffer) gl.DeleteBuffers(1, &vertexBuffer);
+        if (indexBuffer) gl.DeleteBuffers(1, &indexBuffer);
+        SDL_GL_DeleteContext(context);
+    }
+}
+
+} // namespace
+
+RenderBackEnd* CreateGLBackEnd(void* sdlWindow, bool& ok)
+{
+    auto* backEnd = new GLBackEnd;
+    backEnd->window = static_cast<SDL_Window*>(sdlWindow);
+    ok = backEnd->Init();
+    return backEnd;
+}

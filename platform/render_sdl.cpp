@@ -1,0 +1,158 @@
+// render_sdl.cpp - the back end built on SDL's own OpenGL ES 2 renderer.
+//
+// Quads go to SDL_RenderGeometryRaw straight from the batch, whose vertex
+// layout SDL reads with strides, so nothing is copied per sprite. SDL has no
+// alpha test, so Mask draws a second copy of the texture whose alpha is cut to
+// 0 or 255; Shade uses SDL's multiply mode, which leaves the destination alone
+// where the texture is transparent. Creation fails (ok = false) when SDL has
+// no renderer of that name or it cannot start on this window.
+#include "internal.h"
+
+#include <SDL.h>
+
+namespace {
+
+constexpr int MaxQuads = 16384;
+
+struct SDLBackEnd final : RenderBackEnd {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::vector<int> indices;
+
+    bool Init(const char* driverName);
+    SDL_Texture* MakeTexture(const ImageData& image, int blend);
+    SDL_Texture* TextureFor(ImageData& image, int blend);
+    void Clear() override;
+    void DrawQuads(ImageData* image, int blend, const Vertex* vertices, int quads) override;
+    void Present() override { SDL_RenderPresent(renderer); }
+    bool ReadPixels(int x, int y, int w, int h, uint8_t* rgba) override;
+    void ReleaseImage(ImageData& image) override;
+    ~SDLBackEnd() override
+    {
+        // Destroying the renderer frees every texture it made.
+        if (renderer) SDL_DestroyRenderer(renderer);
+    }
+};
+
+int RenderDriverIndex(const char* name)
+{
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+        SDL_RendererInfo info{};
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && SDL_strcmp(info.name, name) == 0) return i;
+    }
+    return -1;
+}
+
+bool SDLBackEnd::Init(const char* driverName)
+{
+    int index = RenderDriverIndex(driverName);
+    if (index < 0) return false;
+    // The software renderer needs the window's surface; the others a context.
+    renderer = SDL_CreateRenderer(window, index, 0);
+    if (!renderer) return false;
+    SDL_RenderSetVSync(renderer, 0);
+    indices.resize(static_cast<size_t>(MaxQuads) * 6);
+    for (int q = 0; q < MaxQuads; ++q) {
+        int* i = &indices[static_cast<size_t>(q) * 6];
+        i[0] = q * 4, i[1] = q * 4 + 1, i[2] = q * 4 + 2;
+        i[3] = q * 4, i[4] = q * 4 + 2, i[5] = q * 4 + 3;
+    }
+    return true;
+}
+
+// Mask and Shade draw from copies of the pixels prepared for SDL's blending.
+std::vector<uint8_t> PixelsFor(const ImageData& image, int blend)
+{
+    std::vector<uint8_t> pixels = image.rgba;
+    if (blend == MaskBlend) {
+        for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = pixels[i] >= 128 ? 255 : 0;
+    } else if (blend == ShadeBlend) {
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            for (size_t c = 0; c < 3; ++c) pixels[i + c] = static_cast<uint8_t>(pixels[i + c] * pixels[i + 3] / 255);
+    }
+    return pixels;
+}
+
+SDL_Texture* SDLBackEnd::MakeTexture(const ImageData& image, int blend)
+{
+    SDL_Texture* tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, image.pageWidth,
+                                         image.pageHeight);
+    if (!tex) return nullptr;
+    if (blend == MaskBlend || blend == ShadeBlend) {
+        std::vector<uint8_t> pixels = PixelsFor(image, blend);
+        SDL_UpdateTexture(tex, nullptr, pixels.data(), image.pageWidth * 4);
+    } else {
+        SDL_UpdateTexture(tex, nullptr, image.rgba.data(), image.pageWidth * 4);
+    }
+    bool smooth = (image.flags & FilteredImage) && blend != MaskBlend;
+    SDL_SetTextureScaleMode(tex, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    return tex;
+}
+
+SDL_Texture* SDLBackEnd::TextureFor(ImageData& image, int blend)
+{
+    if (image.generation != GraphicsGeneration() || image.dirty) {
+        if (image.generation == GraphicsGeneration()) ReleaseImage(image);
+        image.sdlTexture = image.sdlMaskTexture = image.sdlShadeTexture = nullptr;
+        image.generation = GraphicsGeneration();
+        image.dirty = false;
+    }
+    void*& slot = blend == MaskBlend ? image.sdlMaskTexture : blend == ShadeBlend ? image.sdlShadeTexture : image.sdlTexture;
+    if (!slot) slot = MakeTexture(image, blend);
+    return static_cast<SDL_Texture*>(slot);
+}
+
+SDL_BlendMode SdlBlend(int blend)
+{
+    switch (blend) {
+    case MaskBlend:
+    case AlphaBlend: return SDL_BLENDMODE_BLEND;
+    case LightBlend: return SDL_BLENDMODE_ADD;
+    case ShadeBlend: return SDL_BLENDMODE_MUL;
+    default: return SDL_BLENDMODE_NONE;
+    }
+}
+
+void SDLBackEnd::Clear()
+{
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+}
+
+void SDLBackEnd::DrawQuads(ImageData* image, int blend, const Vertex* vertices, int quads)
+{
+    if (!image || quads <= 0) return;
+    SDL_Texture* tex = TextureFor(*image, blend);
+    if (!tex) return;
+    SDL_SetTextureBlendMode(tex, SdlBlend(blend));
+    quads = std::min(quads, MaxQuads);
+    const int stride = static_cast<int>(sizeof(Vertex));
+    SDL_RenderGeometryRaw(renderer, tex, &vertices[0].x, stride, reinterpret_cast<const SDL_Color*>(&vertices[0].r),
+                          stride, &vertices[0].u, stride, quads * 4, indices.data(), quads * 6, sizeof(int));
+}
+
+bool SDLBackEnd::ReadPixels(int x, int y, int w, int h, uint8_t* rgba)
+{
+    SDL_Rect rect{x, y, w, h};
+    if (SDL_RenderReadPixels(renderer, &rect, SDL_PIXELFORMAT_RGBA32, rgba, w * 4) != 0) return false;
+    for (int i = 0; i < w * h; ++i) rgba[static_cast<size_t>(i) * 4 + 3] = 255;
+    return true;
+}
+
+void SDLBackEnd::ReleaseImage(ImageData& image)
+{
+    if (image.sdlTexture) SDL_DestroyTexture(static_cast<SDL_Texture*>(image.sdlTexture));
+    if (image.sdlMaskTexture) SDL_DestroyTexture(static_cast<SDL_Texture*>(image.sdlMaskTexture));
+    if (image.sdlShadeTexture) SDL_DestroyTexture(static_cast<SDL_Texture*>(image.sdlShadeTexture));
+    image.sdlTexture = image.sdlMaskTexture = image.sdlShadeTexture = nullptr;
+}
+
+} // namespace
+
+RenderBackEnd* CreateSDLBackEnd(void* sdlWindow, const char* driverName, bool& ok)
+{
+    auto* backEnd = new SDLBackEnd;
+    backEnd->window = static_cast<SDL_Window*>(sdlWindow);
+    ok = backEnd->Init(driverName);
+    return backEnd;
+}

@@ -1,0 +1,62 @@
+// Fixtures shared by the tests: a fresh temporary folder as the current
+// folder, and the platform started headless (dummy video, software back end,
+// virtual clock, no audio device) with an 800 x 600 window over a 1280 x 960
+// logical surface, as the game opens it by default.
+#pragma once
+
+#include "platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+inline void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class TempFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = std::filesystem::current_path();
+        std::string pattern = (std::filesystem::temp_directory_path() / "knotrunner-test-XXXXXX").string();
+        folder = mkdtemp(pattern.data());
+        std::filesystem::current_path(folder);
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(folder);
+    }
+    std::filesystem::path previous, folder;
+};
+
+class HeadlessTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        PlatformOptions options = HeadlessOptions();
+        options.startFolder = folder.string();
+        InitPlatform(options);
+        SelectGraphicsDriver(DirectX7Driver);
+        ASSERT_TRUE(OpenGraphics(800, 600, 0, 60, 0));
+        SetVirtualResolution(1280, 960);
+    }
+    void TearDown() override
+    {
+        CloseGraphics();
+        TempFolderTest::TearDown();
+    }
+};

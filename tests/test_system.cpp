@@ -1,0 +1,210 @@
+// Platform rules that do not need a window: the random sequence, text and
+// number conversion, streams with their byte rules, folders, the virtual clock
+// and the headless program run that EndProgram hands back to the caller.
+#include "platform.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <regex>
+
+namespace {
+
+// The generator is the minimal-standard Lehmer one, which the C++ library
+// also offers as std::minstd_rand: an independent oracle for the sequence.
+double UnitFrom(std::minstd_rand& oracle)
+{
+    auto a = static_cast<int32_t>(oracle());
+    auto b = static_cast<int32_t>(oracle());
+    return ((a & 536870908) + (b & 536870904) / 134217728.0) / 536870912.0;
+}
+
+TEST(Random, FollowsTheLehmerSequenceBitForBit)
+{
+    struct Case {
+        int32_t seed;
+        uint32_t state;
+    };
+    // Seeds 0 and 2^31-1 are not valid states and restart at 4660.
+    for (Case c : {Case{4660, 4660}, Case{0, 4660}, Case{2147483647, 4660}, Case{1, 1}, Case{-5, 2147483643},
+                   Case{123456789, 123456789}}) {
+        SeedRandom(c.seed);
+        std::minstd_rand oracle(c.state);
+        for (int i = 0; i < 2000; ++i) {
+            double u = UnitFrom(oracle);
+            ASSERT_EQ(RandomFloat(0, 1), u) << "seed " << c.seed << " draw " << i;
+        }
+        std::minstd_rand oracle2(c.state);
+        SeedRandom(c.seed);
+        for (int i = 0; i < 2000; ++i)
+            ASSERT_EQ(RandomInt(-3, 17), -3 + static_cast<int>(UnitFrom(oracle2) * 21)) << "seed " << c.seed;
+    }
+}
+
+TEST(Random, IntegerRangesIncludeBothEnds)
+{
+    SeedRandom(99);
+    std::array<int, 6> seen{};
+    for (int i = 0; i < 5000; ++i) {
+        EXPECT_EQ(RandomInt(5, 5), 5);
+        int v = RandomInt(5, 1); // reversed bounds still cover 1..5
+        ASSERT_GE(v, 1);
+        ASSERT_LE(v, 5);
+        ++seen[static_cast<size_t>(v)];
+        double f = RandomFloat(2, 3);
+        ASSERT_GE(f, 2);
+        ASSERT_LT(f, 3);
+    }
+    for (int v = 1; v <= 5; ++v) EXPECT_GT(seen[static_cast<size_t>(v)], 700) << v;
+}
+
+TEST(Text, ConvertsTextToIntegers)
+{
+    struct Case {
+        const char* text;
+        int value;
+    };
+    for (Case c : {Case{" -12abc", -12}, Case{"$ff", 255}, Case{"%101", 5}, Case{"abc", 0}, Case{"", 0},
+                   Case{"+7", 7}, Case{"\t 42 remark", 42}, Case{"-$10", -16}, Case{"1024 remark", 1024},
+                   Case{"-640", -640}, Case{"$FFFFFFFF", -1}, Case{"--3", 0}, Case{"%102", 2}})
+        EXPECT_EQ(TextToInt(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(Text, CutsSearchesAndTrims)
+{
+    EXPECT_EQ(Trim(" \t\x01 a b \r\n"), "a b");
+    EXPECT_EQ(Upper("abz{AZ\xe9"), "ABZ{AZ\xe9");
+    EXPECT_EQ(Lower("ABZ[az"), "abz[az");
+    EXPECT_EQ(FindText("a|b|c", "|"), 2);
+    EXPECT_EQ(FindText("a|b|c", "|", 3), 4);
+    EXPECT_EQ(FindText("a|b|c", "x"), 0);
+    EXPECT_EQ(FindText("abc", "c", 9), 0);
+    EXPECT_EQ(Mid("abcdef", 2, 3), "bcd");
+    EXPECT_EQ(Mid("abcdef", 4, -1), "def");
+    EXPECT_EQ(Mid("abcdef", 5, 99), "ef");
+    EXPECT_EQ(Mid("abcdef", 0, 2), "a");
+    EXPECT_EQ(Mid("abc", 7, 2), "");
+    EXPECT_EQ(Left("abc", 5), "abc");
+    EXPECT_EQ(Right("abc", 2), "bc");
+    EXPECT_EQ(Right("abc", 9), "abc");
+    EXPECT_EQ(ReplaceAll("a::b::", "::", "-"), "a-b-");
+    EXPECT_NEAR(SinDeg(90), 1.0, 1e-12);
+    EXPECT_NEAR(CosDeg(180), -1.0, 1e-12);
+}
+
+class Files : public TempFolderTest {};
+
+TEST_F(Files, ReadLineDropsCarriageReturnsAndStopsAtLineFeedOrZero)
+{
+    WriteBytes("lines.txt", std::string("ab\r\nc", 5));
+    TStream s = OpenRead("lines.txt");
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(Eof(s));
+    EXPECT_EQ(ReadLine(s), "ab");
+    EXPECT_EQ(ReadLine(s), "c");
+    EXPECT_TRUE(Eof(s));
+    EXPECT_EQ(ReadLine(s), "");
+    CloseStream(s);
+
+    WriteBytes("odd.txt", std::string("x\ry\0z\n\n\xff", 9));
+    s = OpenRead("odd.txt");
+    EXPECT_EQ(ReadLine(s), "xy");
+    EXPECT_EQ(ReadLine(s), "z");
+    EXPECT_EQ(ReadLine(s), "");
+    EXPECT_EQ(ReadLine(s), "\xff");
+    EXPECT_TRUE(Eof(s));
+}
+
+TEST_F(Files, WriteLineEndsLinesWithCarriageReturnLineFeed)
+{
+    TStream s = OpenWrite("out.txt");
+    ASSERT_TRUE(s);
+    WriteLine(s, "Key = 1");
+    WriteLine(s, std::string("\xa3", 1));
+    WriteLine(s, "");
+    EXPECT_TRUE(CloseStream(s));
+    EXPECT_EQ(ReadBytes("out.txt"), std::string("Key = 1\r\n\xa3\r\n\r\n"));
+}
+
+TEST_F(Files, FoldersAndMissingFilesFailQuietly)
+{
+    EXPECT_EQ(PathKind("nothing"), 0);
+    EXPECT_FALSE(OpenRead("nothing"));
+    EXPECT_TRUE(Eof(nullptr));
+    EXPECT_EQ(ReadLine(nullptr), "");
+    WriteLine(nullptr, "x");
+    EXPECT_TRUE(MakeFolder("sub"));
+    EXPECT_EQ(PathKind("sub"), 2);
+    EXPECT_FALSE(OpenWrite("sub")); // a folder is not a file to write
+    EXPECT_FALSE(DeleteFile("sub"));
+    std::string here = CurrentFolder();
+    EXPECT_TRUE(ChangeFolder("sub"));
+    EXPECT_EQ(CurrentFolder(), here + "/sub");
+    EXPECT_FALSE(ChangeFolder("missing"));
+    EXPECT_EQ(CurrentFolder(), here + "/sub");
+    EXPECT_TRUE(ChangeFolder(".."));
+    WriteBytes("a.txt", "new");
+    WriteBytes("b.txt", "old");
+    EXPECT_TRUE(RenameFile("a.txt", "b.txt"));
+    EXPECT_EQ(ReadBytes("b.txt"), "new");
+    EXPECT_EQ(PathKind("a.txt"), 0);
+    EXPECT_TRUE(DeleteFile("b.txt"));
+    EXPECT_TRUE(DeleteFile("b.txt")); // already gone counts as deleted
+}
+
+TEST(Clock, DateAndTimeTextsHaveTheirFixedShapes)
+{
+    EXPECT_TRUE(std::regex_match(DateText(), std::regex(R"(\d\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d{4})")))
+        << DateText();
+    EXPECT_TRUE(std::regex_match(TimeText(), std::regex(R"(\d\d:\d\d:\d\d)"))) << TimeText();
+}
+
+class Headless : public HeadlessTest {};
+
+TEST_F(Headless, VirtualClockMovesOnlyWhenTheProgramSleeps)
+{
+    int32_t t0 = TickMillis();
+    EXPECT_EQ(TickMillis(), t0);
+    SleepMillis(16);
+    EXPECT_EQ(TickMillis(), t0 + 16);
+    SleepMillis(-5);
+    EXPECT_EQ(TickMillis(), t0 + 16);
+}
+
+// A miniature program: a frame loop that ends when Escape is pressed. The
+// scripted key arrives at its moment on the virtual clock, and EndProgram
+// hands control back here instead of ending the test process.
+TEST_F(Headless, ScriptedSessionRunsToEndProgramAndReturns)
+{
+    int32_t start = TickMillis();
+    ScheduleInput(start + 500, [] { InjectKey(27, true); });
+    ScheduleInput(start + 520, [] { InjectKey(27, false); });
+    int frames = 0;
+    EXPECT_THROW(
+        {
+            for (;;) {
+                Cls();
+                if (KeyWasHit(27)) EndProgram();
+                Flip(-1);
+                ++frames;
+            }
+        },
+        ProgramEnded);
+    EXPECT_GE(TickMillis() - start, 500);
+    EXPECT_LE(TickMillis() - start, 520);
+    EXPECT_NEAR(frames, 500 / 16, 2);
+}
+
+TEST(Memory, FiguresAreRealHeapNumbers)
+{
+    int64_t before = MemoryInUse();
+    EXPECT_GT(before, 0);
+    auto block = std::make_unique<std::vector<char>>(8 << 20, 'x');
+    EXPECT_GE(MemoryInUse(), before + (8 << 20));
+    block.reset();
+    EXPECT_GE(ReclaimMemory(), 0);
+}
+
+} // namespace
