@@ -168,15 +168,15 @@ void SDLCALL DeviceCallback(void*, Uint8* stream, int bytes)
     if (frames > 0) MixLocked(reinterpret_cast<float*>(stream), frames);
 }
 
-SDL_AudioSpec MixerSpec()
+SDL_AudioSpec MixerFormat()
 {
-    SDL_AudioSpec spec{};
-    spec.freq = AudioMixRate;
-    spec.format = AUDIO_F32SYS;
-    spec.channels = 2;
-    spec.samples = DeviceBufferFrames;
-    spec.callback = DeviceCallback;
-    return spec;
+    SDL_AudioSpec wanted{};
+    wanted.freq = AudioMixRate;
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = 2;
+    wanted.samples = DeviceBufferFrames;
+    wanted.callback = DeviceCallback;
+    return wanted;
 }
 
 // ---------------------------------------------------------------------------
@@ -326,7 +326,7 @@ bool OpenSdlOutput(const std::string& backEnd)
     if (!current || backEnd != current) {
         if (SDL_AudioInit(backEnd.c_str()) != 0) return false;
     }
-    SDL_AudioSpec want = MixerSpec();
+    SDL_AudioSpec want = MixerFormat();
     const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (id == 0) return false;
     gDevice = id;
@@ -375,7 +375,7 @@ void ProbeSdlBackEnds()
         const std::string name = driver;
         if (name == "disk" || name == "dummy") continue;
         if (SDL_AudioInit(driver) != 0) continue;
-        SDL_AudioSpec want = MixerSpec();
+        SDL_AudioSpec want = MixerFormat();
         const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
         if (id == 0) continue;
         SDL_CloseAudioDevice(id);
@@ -696,9 +696,9 @@ bool EnableOpenAL()
     // OpenAL Soft reports failed opens on stderr; ours are handled quietly.
     // A user who wants its log can still set the variable.
     setenv("ALSOFT_LOGLEVEL", "0", 0);
-    ALCdevice* probe = gALDevice ? gALDevice : alcOpenDevice(nullptr);
+    ALCdevice* probe = alcOpenDevice(nullptr);
     if (!probe) return false;
-    if (probe != gALDevice) alcCloseDevice(probe);
+    alcCloseDevice(probe);
     const bool all = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
     const ALCchar* list = alcGetString(nullptr, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER);
     // The list is a run of NUL-terminated names closed by an empty one.
