@@ -91,11 +91,6 @@ static double SignedArea(const Polygon& p) {
     return area / 2;
 }
 
-Polygon Reversed(Polygon polygon) {
-    std::reverse(polygon.begin(), polygon.end());
-    return polygon;
-}
-
 Path Union(Path path) {
     for (Polygon& p : path)
         if (SignedArea(p) < 0) std::reverse(p.begin(), p.end());
@@ -338,10 +333,6 @@ void Fill(Image& image, const Path& path, const Paint& paint, double opacity) {
     FillAt(image, mask, ix0, iy0, paint, opacity);
 }
 
-void Fill(Image& image, const Polygon& polygon, Rgba colour) {
-    Fill(image, Path{polygon}, Solid(colour));
-}
-
 void Over(Image& dst, const Image& src, int ox, int oy) {
     for (int y = 0; y < src.height; ++y) {
         const int iy = y + oy;
@@ -444,11 +435,6 @@ Mask Times(Mask a, const Mask& b) {
     return a;
 }
 
-Mask Plus(Mask a, const Mask& b) {
-    for (size_t i = 0; i < a.cover.size(); ++i) a.cover[i] = std::max(a.cover[i], b.cover[i]);
-    return a;
-}
-
 Mask InnerEdge(const Mask& mask, double width) {
     Mask inverse = mask;
     for (float& v : inverse.cover) v = 1 - v;
@@ -529,10 +515,6 @@ uint64_t NextU64(Rng& rng) {
 
 double Uniform(Rng& rng, double lo, double hi) {
     return lo + (hi - lo) * static_cast<double>(NextU64(rng) >> 11) / 9007199254740992.0;
-}
-
-int UniformInt(Rng& rng, int lo, int hiInclusive) {
-    return lo + static_cast<int>(NextU64(rng) % static_cast<uint64_t>(hiInclusive - lo + 1));
 }
 
 static double Lattice(int x, int y, uint32_t seed) {

@@ -38,7 +38,6 @@ Polygon RegularPolygon(Vec2 centre, double radius, int sides, double rotation = 
 std::vector<Vec2> Arc(Vec2 centre, double radius, double from, double to, int steps);
 // A thick polyline as a union of quads and round joints.
 Path Stroke(const std::vector<Vec2>& points, double width, bool roundEnds = true);
-Polygon Reversed(Polygon polygon);
 // Same winding for every polygon, so overlaps add up instead of cancelling.
 Path Union(Path path);
 Path Joined(Path a, const Path& b);
@@ -85,7 +84,6 @@ Paint Radial(Vec2 centre, double radius, Rgba inner, Rgba outer);
 // Source-over compositing of paint through a mask.
 void Fill(Image& image, const Mask& mask, const Paint& paint, double opacity = 1.0);
 void Fill(Image& image, const Path& path, const Paint& paint, double opacity = 1.0);
-void Fill(Image& image, const Polygon& polygon, Rgba colour);
 void Over(Image& dst, const Image& src, int x, int y);
 // Keeps only what lies inside mask (used to clip textures to a shape).
 void Clip(Image& image, const Mask& mask);
@@ -96,7 +94,6 @@ Mask Blur(const Mask& mask, double radius);
 Mask Shift(const Mask& mask, int dx, int dy);
 Mask Minus(Mask a, const Mask& b);
 Mask Times(Mask a, const Mask& b);
-Mask Plus(Mask a, const Mask& b);
 // Ring of width `width` just inside the shape's edge.
 Mask InnerEdge(const Mask& mask, double width);
 
@@ -118,7 +115,6 @@ struct Rng {
 
 uint64_t NextU64(Rng& rng);
 double Uniform(Rng& rng, double lo, double hi);
-int UniformInt(Rng& rng, int lo, int hiInclusive);
 
 // Value noise that repeats every `period` units on both axes, 0..1.
 double TileNoise(double x, double y, int period, uint32_t seed);

@@ -68,8 +68,9 @@ void SnakeHead(Image& img, Vec2 neck, double angle, double size) {
     for (const double side : {-0.42, 0.42}) {
         const Vec2 eye = at(size * 0.85, side * size);
         Fill(img, Path{Circle(eye, size * 0.27)}, Solid(Hex(0xFFF9D0)));
-        Fill(img, Path{Ellipse(eye, size * 0.07, size * 0.17, angle)}, Solid(Hex(0x101010)));
-        Fill(img, Path{Circle({eye.x - size * 0.06, eye.y - size * 0.08}, size * 0.05)}, Solid(Hex(0xFFFFFF)));
+        const Vec2 pupil = at(size * 0.92, side * size * 0.9);
+        Fill(img, Path{Circle(pupil, size * 0.15)}, Solid(Hex(0x101010)));
+        Fill(img, Path{Circle({pupil.x - size * 0.05, pupil.y - size * 0.06}, size * 0.055)}, Solid(Hex(0xFFFFFF)));
     }
 }
 
@@ -147,13 +148,15 @@ Image PaintSeriesLogo(const FontFiles& fonts) {
     const double baseline = 132 + text.capHeight / 2;
     const Path letters = TextPath(text, {(kW - text.width) / 2, baseline});
 
-    // An orbit swoosh: thin at its ends, full in the middle.
+    // An orbit swoosh framing the word: thin at its ends, full in the middle,
+    // ending in a sparkle that sits in front of the letters.
     Image swoosh = NewImage(kW, kH);
     const Vec2 c{256, 134};
     const double tilt = -0.14;
     std::vector<Vec2> orbit;
-    for (int i = 0; i <= 360; ++i) {
-        const double a = kPi * 0.62 + 2 * kPi * 0.86 * i / 360;
+    constexpr int kSteps = 1400;
+    for (int i = 0; i <= kSteps; ++i) {
+        const double a = kPi * 0.62 + 2 * kPi * 0.86 * i / kSteps;
         const double x = 236 * std::cos(a), y = 74 * std::sin(a);
         orbit.push_back({c.x + x * std::cos(tilt) - y * std::sin(tilt), c.y + x * std::sin(tilt) + y * std::cos(tilt)});
     }
@@ -162,28 +165,19 @@ Image PaintSeriesLogo(const FontFiles& fonts) {
         const double r = 1.2 + 7.5 * std::sin(kPi * t);
         Fill(swoosh, Path{Circle(orbit[i], r)}, Solid(Mix(Hex(0xFFD04A), Hex(0xFF6A1A), t)));
     }
-    const Vec2 spark = orbit.back();
-    Fill(swoosh, Blur(Raster(Circle(spark, 10), kW, kH), 12), Solid(Hex(0xFFF0B0)), 0.9);
-    Fill(swoosh, Path{Star(spark, 20, 3.5, 4)}, Solid(Hex(0xFFFFFF)));
-    Fill(swoosh, Path{Star(spark, 10, 2.5, 4, kPi / 4)}, Solid(Hex(0xFFFFFF)), 0.8);
     Outline(swoosh, 2, Hex(0x0B1633, 0.9));
+    Image sparkle = NewImage(kW, kH);
+    const Vec2 spark = orbit.back();
+    Fill(sparkle, Blur(Raster(Circle(spark, 10), kW, kH), 12), Solid(Hex(0xFFF0B0)), 0.9);
+    Fill(sparkle, Path{Star(spark, 20, 3.5, 4)}, Solid(Hex(0xFFFFFF)));
+    Fill(sparkle, Path{Star(spark, 10, 2.5, 4, kPi / 4)}, Solid(Hex(0xFFFFFF)), 0.8);
 
     const Image word = ArcadeLetters(kW, kH, letters, baseline - text.capHeight, baseline, Hex(0xFFFFFF),
                                      Hex(0xA9C8FF), Hex(0x2A55C8), Hex(0x0B1633), Hex(0xD8E6FF), 5);
     Image logo = NewImage(kW, kH);
     Over(logo, swoosh, 0, 0);
     Over(logo, word, 0, 0);
-    // The lower half of the orbit passes in front of the letters.
-    Mask front = NewMask(kW, kH);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            const double dx = x - c.x, dy = y - c.y;
-            const double ry = -dx * std::sin(tilt) + dy * std::cos(tilt);
-            front.cover[static_cast<size_t>(y * kW + x)] = static_cast<float>(Smooth((ry - 10) / 6));
-        }
-    Image lower = swoosh;
-    Clip(lower, front);
-    Over(logo, lower, 0, 0);
+    Over(logo, sparkle, 0, 0);
     DropShadow(logo, 4, 6, 7, Hex(0x000000, 0.5));
     return logo;
 }

@@ -105,7 +105,7 @@ std::vector<float> SynthDotEaten() {
         const double t = Time(i);
         const double freq = 880 * std::pow(2.0, std::min(t / 0.035, 1.0)); // one octave up, fast
         phase += 2 * kPi * freq / kRate;
-        const double tone = std::sin(phase) + 0.28 * std::sin(2 * phase) + 0.12 * std::tanh(3 * std::sin(phase));
+        const double tone = std::sin(phase) + 0.28 * std::sin(2 * phase) + 0.06 * std::tanh(3 * std::sin(phase));
         s[i] = static_cast<float>(tone * Envelope(t, 0.002, 0.035));
     }
     return Finish(s, 0.001, 0.01);
@@ -164,12 +164,14 @@ std::vector<float> SynthStep() {
     std::vector<float> s = Silence(0.03);
     Rng rng{606};
     Biquad band;
-    Tune(band, FilterKind::BandPass, 1800, 2.0);
+    Tune(band, FilterKind::BandPass, 1400, 2.5);
+    Biquad soften;
+    Tune(soften, FilterKind::LowPass, 3500, 0.7);
     for (size_t i = 0; i < s.size(); ++i) {
         const double t = Time(i);
-        const double tone = std::sin(2 * kPi * 1250 * t) * Envelope(t, 0.0008, 0.007);
+        const double tone = std::sin(2 * kPi * 1000 * t) * Envelope(t, 0.0008, 0.007);
         const double tap = Run(band, Noise(rng)) * Envelope(t, 0.0005, 0.004);
-        s[i] = static_cast<float>(tone + 0.8 * tap);
+        s[i] = static_cast<float>(Run(soften, tone + 0.8 * tap));
     }
     return Finish(s, 0.0005, 0.008);
 }
