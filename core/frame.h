@@ -1,0 +1,31 @@
+// frame.h - the end of every frame: popups, settings panel, screenshots,
+// pause menu, debug overlay, pointer, pacing, messages, presenting, quitting.
+//
+// Every screen's loop ends with FrameUpdate. It owns the per-frame pointer
+// sample, the frame-skip phase, the smoothed frame rate and the pause menu.
+// It never fails; a quit request (Alt+F4, the close button) does not return:
+// it runs the closing screen, which ends the program.
+#pragma once
+
+#include <cstdint>
+
+extern int CursorX, CursorY;           // pointer in logical units, this frame
+extern int PrevCursorX, PrevCursorY;
+extern int LeftClicked, RightClicked;  // clicks since the previous frame
+extern int SettingsOpen;
+extern double PanelOffset;             // settings panel's slide: -300 hidden, 20 open
+extern int ShowDebugOverlay;
+extern int SkipPhase;                  // flips every frame; 1 = not presented when skipping
+extern int InGame;                     // 0 title, 1 playing, 2 pause menu open
+extern int32_t LastFrameMillis;
+extern int SmoothFps;
+extern int DisplayFps;
+extern int64_t LastReclaim;
+
+constexpr int PauseContinue = 1;
+constexpr int PauseQuit = 99;
+
+// showPointer: 1 on screens worked with the mouse. Returns 0, or the pause
+// menu's choice when it was opened during this call.
+int FrameUpdate(int showPointer);
+int PauseMenu();

@@ -1,0 +1,66 @@
+// startup.cpp - the start-up sequence.
+#include "startup.h"
+
+#include "draw.h"
+#include "frame.h"
+#include "globals.h"
+#include "log.h"
+#include "title.h"
+#include "upcalls.h"
+
+#include "platform.h"
+
+void SetStartDefaults()
+{
+    BackdropColour = {0.2, 0, 1};
+    BackdropTarget = {0.2, 0, 1};
+    SetInstructionLines();
+    HidePointer(); // the program draws its own pointer
+    LastFrameMillis = TickMillis();
+    ResetSpriteLimits();
+    SpriteCount.fill(0);
+    WindowWidth = 800;
+    WindowHeight = 600;
+    ScreenWidth = 1280;
+    ScreenHeight = 960;
+    FontTable.fill(nullptr);
+    FontSlots.fill(nullptr);
+    GameMode = 0;
+    InGame = 0;
+    SettingsOpen = 0;
+    ShowDebugOverlay = 1;
+    SkipPhase = 0;
+}
+
+void WriteLogHeader()
+{
+    const std::string dashes(28, '-');
+    for (const std::string& line : {std::string("Orvenna's Pindrove Engine"), dashes, "Week #" + std::to_string(WeekNumber),
+                                    dashes, WindowTitle, dashes, std::string(), std::string("Loading")})
+        Log(line);
+}
+
+void StartProgram()
+{
+    SetWindowCaption(WindowTitle);
+    SetStartDefaults();
+    Call(Up.SetupJoysticks);
+    ResetBindingDefaults();
+    ResetSettingsDefaults();
+    Call(Up.DeriveScoreKey);
+    ChangeFolder("Files/");
+    OpenLog("Debug.txt");
+    WriteLogHeader();
+    Call(Up.LoadSetup);
+    Log("Grabbing Previous Scores");
+    Log("");
+    ChangeFolder(GameFolderName());
+    DebugTrace(CurrentFolder());
+    int32_t shownUntil = TickMillis() + LoadingScreenMillis;
+    Call(Up.ApplyGraphics);
+    InGame = 0;
+    Log("Finished Loading");
+    // The loading screen stays up for at least its minimum time.
+    while (TickMillis() < shownUntil) SleepMillis(1);
+    TitleLoop();
+}

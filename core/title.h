@@ -1,0 +1,16 @@
+// title.h - the title screen (the program's main loop) and the closing screen.
+//
+// TitleLoop runs until the player quits and never returns; every way out of
+// the program (Escape on the title, Alt+F4 or the close button in any frame)
+// ends in ClosingScreen, which saves the settings and scores first.
+#pragma once
+
+#include <array>
+#include <string>
+
+extern int GameMode;   // 0 Easy, 1 Medium, 2 Hard
+extern std::array<std::string, 100> InstructionLines;  // About page, lines 1..31
+
+void SetInstructionLines();
+[[noreturn]] void TitleLoop();
+[[noreturn]] void ClosingScreen();
