@@ -2,10 +2,12 @@
 #include "program.h"
 
 #include "effects.h"
+#include "gameassets.h"
 
 #include "audio/sfx.h"
 #include "core/startup.h"
 #include "core/upcalls.h"
+#include "settings/controls.h"
 #include "settings/graphics.h"
 #include "settings/setup.h"
 
@@ -14,7 +16,12 @@ void WireUpcalls()
     Up = UpcallTable{};
     Up.LoadSetup = LoadSetup;
     Up.SaveSetup = SaveSetup;
+    Up.SetupJoysticks = SetupJoysticks;
     Up.ApplyGraphics = ApplyGraphics;
+    Up.ControlHeld = [](int action, int player) { return ControlHeld(action, player) ? 1 : 0; };
+    Up.CaptureInput = CaptureInput;
+    Up.InputName = InputName;
+    Up.LoadGameAssets = LoadGameAssets;
     Up.PlaySfx = PlaySfx;
     Up.DrawScorePopups = DrawScorePopups;
     Up.DrawMessages = DrawMessages;

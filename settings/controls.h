@@ -1,0 +1,31 @@
+// controls.h - the players' controls: input codes, the joystick table,
+// held tests, capturing a new binding, input names and the binding button.
+//
+// Screens never read keys for play directly; they ask ControlHeld(action,
+// player), answered through `KeyBinding`. Input codes: 1..255 keys and mouse
+// buttons (virtual-key numbers), 250 + 50 * joystick + m for joystick input m.
+// Codes that cannot be held (bad slots, absent or switched-off joysticks)
+// simply answer false; nothing here fails.
+#pragma once
+
+#include <array>
+#include <string>
+
+constexpr int MaxJoysticks = 4;
+constexpr int ActionUp = 0, ActionLeft = 3, ActionRight = 5, ActionDown = 8;
+constexpr int ActionButton1 = 10, ActionButton2 = 11, ActionButton3 = 12, ActionButton4 = 13;
+
+extern int JoysticksFound;
+// Entries 1..4; entry 0 is unused.
+extern std::array<int, MaxJoysticks + 1> JoystickActive;
+extern std::array<int, MaxJoysticks + 1> JoystickHatUsable;
+extern std::array<unsigned, MaxJoysticks + 1> JoystickButtonMask;
+extern std::array<std::string, MaxJoysticks + 1> JoystickLabel;
+extern std::array<std::array<double, 6>, MaxJoysticks + 1> JoystickRest;  // X Y Z R U V
+
+void SetupJoysticks();
+bool ControlHeld(int action, int player);
+bool InputHeld(int code);
+int CaptureInput();
+std::string InputName(int code);
+void BindingButton(int slot, int x, int y);

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# End-to-end: the real game binary on a real X server, driven by real X input
+# (xdotool through XTEST after focusing the window). It reaches the title,
+# quits through the closing screen, and checks the exit status, the log and
+# the settings file. Usage: run.sh GAME_BINARY DATA_FOLDER
+set -euo pipefail
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
+game="$1"
+data="$2"
+work="$(mktemp -d)"
+trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+cp "$game" "$work/knotrunner"
+cp -r "$data" "$work/Files"
+rm -f "$work/Files/Debug.txt" "$work/Files/Setup.ini"
+log="$work/Files/Debug.txt"
+
+fail() { echo "FAIL: $*"; echo "--- Debug.txt"; cat "$log" 2>/dev/null || true; exit 1; }
+# Waits up to $2 seconds for the log to contain the line $1.
+wait_log() {
+  for _ in $(seq 1 $(( $2 * 10 ))); do
+    grep -qxF "$1"$'\r' "$log" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "log never said: $1"
+}
+key() { xdotool windowfocus --sync "$win" 2>/dev/null || true; xdotool key --delay 80 "$@"; }
+
+# Started from another folder: the game must find its data beside itself.
+(cd / && exec "$work/knotrunner") >"$work/out.txt" 2>&1 &
+pid=$!
+win="$(timeout 30 xdotool search --sync --name 'Knotrunner' | head -n 1)" || fail "no window appeared"
+wait_log "Finished Loading" 60
+sleep 3   # the loading screen holds for 2.5 s, then the title slides in
+
+key Escape                       # leave the title
+wait_log "Play again, soon!!" 10
+sleep 2.5                        # the closing page ignores held keys for about 2 s
+key space                        # a fresh press ends the program
+for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "the game did not end after the closing page"
+wait "$pid" && status=0 || status=$?
+[ "$status" -eq 0 ] || fail "exit status $status"
+
+head -n 8 "$log" | cmp -s - <(printf "Orvenna's Pindrove Engine\r\n----------------------------\r\nWeek #271\r\n----------------------------\r\n#271 : Lumbrix -  Knotrunner\r\n----------------------------\r\n\r\nLoading\r\n") \
+  || fail "log header differs"
+for line in "Applying Graphical Settings" "Starting Engine Test" "Test Complete" "Closing Up"; do
+  grep -qxF "$line"$'\r' "$log" || fail "log lacks: $line"
+done
+setup="$work/Files/Setup.ini"
+[ -f "$setup" ] || fail "Setup.ini was not written"
+grep -qxF $'[Graphics]\r' "$setup" || fail "Setup.ini lacks [Graphics]"
+grep -qxF $'Key=10,90\r' "$setup" || fail "Setup.ini lacks player 1's Button1 binding"
+[ ! -e "$work/Files/271/crash.dat" ] || fail "crash marker left behind"
+echo "End-to-end: title reached, closed through the closing screen, exit 0, log and settings written."
