@@ -28,9 +28,22 @@ void WireUpcalls()
     Up.AddMessage = AddMessage;
 }
 
+void ResetRunState()
+{
+    GraphicsOpen = 0;
+    ModeCount = 0;
+    ResetSfxChannels();
+    SfxTable.fill(nullptr);
+    ParticleList.clear();
+    PopupList.clear();
+    MessageList.clear();
+    CurrentScore = 0;
+}
+
 void RunProgram(const PlatformOptions& options)
 {
     InitPlatform(options);
     WireUpcalls();
+    ResetRunState();
     StartProgram();
 }

@@ -196,6 +196,7 @@ int ActiveGraphicsDriver() { return Window ? ActiveDriver : -1; }
 
 std::vector<TGraphicsMode> ListGraphicsModes()
 {
+    if (!CurrentOptions().displayModes.empty()) return CurrentOptions().displayModes;
     std::vector<TGraphicsMode> modes;
     int n = SDL_GetNumDisplayModes(0);
     for (int i = 0; i < n; ++i) {

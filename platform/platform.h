@@ -27,12 +27,17 @@
 // ---------------------------------------------------------------------------
 // Start-up and test control
 
+struct TGraphicsMode {
+    int width = 0, height = 0, depth = 0, refresh = 0;
+};
+
 struct PlatformOptions {
     std::string videoDriver;   // "" = the system's (x11/wayland); "dummy" = no display
     bool virtualClock = false; // time only moves when the program sleeps
     bool audioDevice = true;   // false: mix nowhere, hear nothing, fail nothing
     bool endThrows = false;    // EndProgram throws ProgramEnded instead of exiting
     std::string startFolder;   // "" = the executable's folder (where "Files/" lives)
+    std::vector<TGraphicsMode> displayModes; // if set, the display offers exactly these
 };
 
 struct ProgramEnded {};        // thrown by EndProgram when endThrows is set
@@ -59,10 +64,6 @@ void ClearScheduledInput();
 
 // ---------------------------------------------------------------------------
 // Graphics context and window
-
-struct TGraphicsMode {
-    int width = 0, height = 0, depth = 0, refresh = 0;
-};
 
 constexpr int OpenGLDriver = 0;    // our batched OpenGL renderer
 constexpr int DirectX9Driver = 1;  // mapped to SDL's OpenGL ES 2 renderer
@@ -214,8 +215,8 @@ TStream OpenWrite(const std::string& path);
 std::string ReadLine(const TStream& stream);
 void WriteLine(const TStream& stream, const std::string& text);
 bool Eof(const TStream& stream);
-bool FlushStream(const TStream& stream);  // pushes buffered bytes to the disk; false on failure
-bool CloseStream(const TStream& stream);  // flushes and closes; false if any write failed
+bool FlushStream(const TStream& stream);  // hands buffered bytes to the system; false on failure
+bool CloseStream(const TStream& stream);  // flushes to the disk and closes; false if any write failed
 
 // ---------------------------------------------------------------------------
 // Clock, dates and random numbers

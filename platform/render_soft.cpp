@@ -66,36 +66,39 @@ Texel Bilinear(const ImageData& im, float u, float v)
     return {k[0], k[1], k[2], k[3]};
 }
 
+// x / 255 for 0 <= x <= 255 * 255, without a division.
+inline int Div255(int x) { return (x + 1 + (x >> 8)) >> 8; }
+
 // One pixel of the blend modes, all in 0..255 integers.
 inline void BlendPixel(uint8_t* d, Texel t, const Vertex& c, int blend)
 {
-    int sr = t.r * c.r / 255, sg = t.g * c.g / 255, sb = t.b * c.b / 255;
+    int sr = Div255(t.r * c.r), sg = Div255(t.g * c.g), sb = Div255(t.b * c.b);
     switch (blend) {
     case MaskBlend:
         if (t.a < 128) return;
         [[fallthrough]];
     case SolidBlend: d[0] = static_cast<uint8_t>(sr), d[1] = static_cast<uint8_t>(sg), d[2] = static_cast<uint8_t>(sb); return;
     case AlphaBlend: {
-        int a = t.a * c.a / 255;
-        d[0] = static_cast<uint8_t>((sr * a + d[0] * (255 - a)) / 255);
-        d[1] = static_cast<uint8_t>((sg * a + d[1] * (255 - a)) / 255);
-        d[2] = static_cast<uint8_t>((sb * a + d[2] * (255 - a)) / 255);
+        int a = Div255(t.a * c.a);
+        d[0] = static_cast<uint8_t>(Div255(sr * a + d[0] * (255 - a)));
+        d[1] = static_cast<uint8_t>(Div255(sg * a + d[1] * (255 - a)));
+        d[2] = static_cast<uint8_t>(Div255(sb * a + d[2] * (255 - a)));
         return;
     }
     case LightBlend: {
-        int a = t.a * c.a / 255;
-        d[0] = static_cast<uint8_t>(std::min(255, d[0] + sr * a / 255));
-        d[1] = static_cast<uint8_t>(std::min(255, d[1] + sg * a / 255));
-        d[2] = static_cast<uint8_t>(std::min(255, d[2] + sb * a / 255));
+        int a = Div255(t.a * c.a);
+        d[0] = static_cast<uint8_t>(std::min(255, d[0] + Div255(sr * a)));
+        d[1] = static_cast<uint8_t>(std::min(255, d[1] + Div255(sg * a)));
+        d[2] = static_cast<uint8_t>(std::min(255, d[2] + Div255(sb * a)));
         return;
     }
     case ShadeBlend: {
         // Multiply by the texel, faded to white where it is transparent.
-        int mr = (sr * t.a + 255 * (255 - t.a)) / 255, mg = (sg * t.a + 255 * (255 - t.a)) / 255,
-            mb = (sb * t.a + 255 * (255 - t.a)) / 255;
-        d[0] = static_cast<uint8_t>(d[0] * mr / 255);
-        d[1] = static_cast<uint8_t>(d[1] * mg / 255);
-        d[2] = static_cast<uint8_t>(d[2] * mb / 255);
+        int mr = Div255(sr * t.a + 255 * (255 - t.a)), mg = Div255(sg * t.a + 255 * (255 - t.a)),
+            mb = Div255(sb * t.a + 255 * (255 - t.a));
+        d[0] = static_cast<uint8_t>(Div255(d[0] * mr));
+        d[1] = static_cast<uint8_t>(Div255(d[1] * mg));
+        d[2] = static_cast<uint8_t>(Div255(d[2] * mb));
         return;
     }
     default: return;
@@ -112,34 +115,93 @@ Edge MakeEdge(const Vertex& p, const Vertex& q)
             static_cast<double>(p.x) * q.y - static_cast<double>(p.y) * q.x};
 }
 
-// Top-left rule: a pixel centre exactly on a shared edge belongs to one triangle.
+// Top-left rule: a pixel centre exactly on a shared edge belongs to one shape.
 bool OwnsEdge(const Edge& e) { return e.a > 0 || (e.a == 0 && e.b < 0); }
 
-void RasteriseTriangle(std::vector<uint8_t>& frame, int width, int height, const ImageData& im, int blend,
-                       Vertex v0, Vertex v1, Vertex v2)
+// Where along a row (pixel centres at x + 0.5) an edge holds: narrows
+// [lo, hi] in pixel-centre units; false when the edge holds nowhere.
+bool RowSpan(const Edge& e, double py, double& lo, double& hi)
 {
-    double area = (static_cast<double>(v1.x) - v0.x) * (v2.y - v0.y) - (static_cast<double>(v1.y) - v0.y) * (v2.x - v0.x);
+    double rest = e.b * py + e.c;
+    if (e.a == 0) return rest >= 0;
+    double cross = -rest / e.a - 0.5; // the x whose centre lies on the edge
+    if (e.a > 0) lo = std::max(lo, cross);
+    else hi = std::min(hi, cross);
+    return lo <= hi + 1;
+}
+
+// Texture coordinates as an affine function of the pixel position, taken
+// from three corners of the quad (quads are affine images of rectangles).
+struct UvPlane {
+    double u0, du_dx, du_dy, v0, dv_dx, dv_dy;
+};
+
+bool MakeUvPlane(const Vertex& a, const Vertex& b, const Vertex& c, UvPlane& p)
+{
+    double dx1 = b.x - a.x, dy1 = b.y - a.y, dx2 = c.x - a.x, dy2 = c.y - a.y;
+    double det = dx1 * dy2 - dx2 * dy1;
+    if (det == 0) return false;
+    double du1 = b.u - a.u, du2 = c.u - a.u, dv1 = b.v - a.v, dv2 = c.v - a.v;
+    p.du_dx = (du1 * dy2 - du2 * dy1) / det;
+    p.du_dy = (dx1 * du2 - dx2 * du1) / det;
+    p.dv_dx = (dv1 * dy2 - dv2 * dy1) / det;
+    p.dv_dy = (dx1 * dv2 - dx2 * dv1) / det;
+    p.u0 = a.u - p.du_dx * a.x - p.du_dy * a.y;
+    p.v0 = a.v - p.dv_dx * a.x - p.dv_dy * a.y;
+    return true;
+}
+
+// One convex quad (a wedge of an oval repeats its last corner) in one pass.
+void RasteriseQuad(std::vector<uint8_t>& frame, int width, int height, const ImageData& im, int blend, const Vertex* q)
+{
+    std::array<Vertex, 4> v = {q[0], q[1], q[2], q[3]};
+    double area = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        const Vertex &a = v[i], &b = v[(i + 1) % 4];
+        area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+    }
     if (area == 0) return;
-    if (area < 0) std::swap(v1, v2), area = -area;
-    Edge e0 = MakeEdge(v1, v2), e1 = MakeEdge(v2, v0), e2 = MakeEdge(v0, v1);
-    int x0 = std::max(0, static_cast<int>(std::floor(std::min({v0.x, v1.x, v2.x}))));
-    int x1 = std::min(width - 1, static_cast<int>(std::ceil(std::max({v0.x, v1.x, v2.x}))));
-    int y0 = std::max(0, static_cast<int>(std::floor(std::min({v0.y, v1.y, v2.y}))));
-    int y1 = std::min(height - 1, static_cast<int>(std::ceil(std::max({v0.y, v1.y, v2.y}))));
+    if (area < 0) std::swap(v[1], v[3]); // mirrored: walk the corners the other way
+    std::array<Edge, 4> edges{};
+    std::array<bool, 4> owns{};
+    size_t count = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        Edge e = MakeEdge(v[i], v[(i + 1) % 4]);
+        if (e.a == 0 && e.b == 0) continue; // a repeated corner
+        owns[count] = OwnsEdge(e);
+        edges[count++] = e;
+    }
+    UvPlane uv{};
+    if (!MakeUvPlane(v[0], v[1], v[2], uv) && !MakeUvPlane(v[0], v[2], v[3], uv)) return;
+    auto [minX, maxX] = std::minmax({v[0].x, v[1].x, v[2].x, v[3].x});
+    auto [minY, maxY] = std::minmax({v[0].y, v[1].y, v[2].y, v[3].y});
+    int x0 = std::max(0, static_cast<int>(std::floor(minX))), x1 = std::min(width - 1, static_cast<int>(std::ceil(maxX)));
+    int y0 = std::max(0, static_cast<int>(std::floor(minY))), y1 = std::min(height - 1, static_cast<int>(std::ceil(maxY)));
     bool filtered = (im.flags & FilteredImage) != 0;
-    bool own0 = OwnsEdge(e0), own1 = OwnsEdge(e1), own2 = OwnsEdge(e2);
     for (int y = y0; y <= y1; ++y) {
         double py = y + 0.5;
+        // Narrow the row to where every edge can hold, so long thin shapes
+        // cost their area, not their bounding box.
+        double lo = x0, hi = x1;
+        bool any = true;
+        for (size_t i = 0; i < count && any; ++i) any = RowSpan(edges[i], py, lo, hi);
+        if (!any) continue;
+        int xa = std::max(x0, static_cast<int>(std::floor(lo)) - 1), xb = std::min(x1, static_cast<int>(std::ceil(hi)) + 1);
         uint8_t* row = &frame[static_cast<size_t>(y) * width * 4];
-        for (int x = x0; x <= x1; ++x) {
-            double px = x + 0.5;
-            double w0 = e0.a * px + e0.b * py + e0.c, w1 = e1.a * px + e1.b * py + e1.c, w2 = e2.a * px + e2.b * py + e2.c;
-            if (w0 < 0 || w1 < 0 || w2 < 0) continue;
-            if ((w0 == 0 && !own0) || (w1 == 0 && !own1) || (w2 == 0 && !own2)) continue;
-            auto u = static_cast<float>((w0 * v0.u + w1 * v1.u + w2 * v2.u) / area);
-            auto v = static_cast<float>((w0 * v0.v + w1 * v1.v + w2 * v2.v) / area);
-            Texel t = filtered ? Bilinear(im, u, v) : Nearest(im, u, v);
-            BlendPixel(&row[static_cast<size_t>(x) * 4], t, v0, blend);
+        double px = xa + 0.5;
+        std::array<double, 4> w{};
+        for (size_t i = 0; i < count; ++i) w[i] = edges[i].a * px + edges[i].b * py + edges[i].c;
+        double u = uv.u0 + uv.du_dx * px + uv.du_dy * py, tv = uv.v0 + uv.dv_dx * px + uv.dv_dy * py;
+        for (int x = xa; x <= xb; ++x, u += uv.du_dx, tv += uv.dv_dx) {
+            bool inside = true;
+            for (size_t i = 0; i < count; ++i) {
+                if (w[i] < 0 || (w[i] == 0 && !owns[i])) inside = false;
+                w[i] += edges[i].a;
+            }
+            if (!inside) continue;
+            Texel t = filtered ? Bilinear(im, static_cast<float>(u), static_cast<float>(tv))
+                               : Nearest(im, static_cast<float>(u), static_cast<float>(tv));
+            BlendPixel(&row[static_cast<size_t>(x) * 4], t, v[0], blend);
         }
     }
 }
@@ -147,11 +209,7 @@ void RasteriseTriangle(std::vector<uint8_t>& frame, int width, int height, const
 void SoftBackEnd::DrawQuads(ImageData* image, int blend, const Vertex* vertices, int quads)
 {
     if (!image || image->rgba.empty()) return;
-    for (int q = 0; q < quads; ++q) {
-        const Vertex* v = &vertices[static_cast<size_t>(q) * 4];
-        RasteriseTriangle(frame, width, height, *image, blend, v[0], v[1], v[2]);
-        RasteriseTriangle(frame, width, height, *image, blend, v[0], v[2], v[3]);
-    }
+    for (int q = 0; q < quads; ++q) RasteriseQuad(frame, width, height, *image, blend, &vertices[static_cast<size_t>(q) * 4]);
 }
 
 void SoftBackEnd::Present()

@@ -62,8 +62,7 @@ void InitPlatform(const PlatformOptions& options)
     // display) needs the video subsystem started again.
     bool newVideo = !SdlStarted || options.videoDriver != Options.videoDriver;
     Options = options;
-    VirtualNow = 1000;
-    Script.clear();
+    VirtualNow = 1000; // scripted input scheduled before start-up stays queued
     if (!SdlStarted) {
         // Joystick events must arrive even while the window is unfocused (and
         // headless, where it never is).
@@ -283,13 +282,16 @@ bool Eof(const TStream& stream)
 bool FlushStream(const TStream& stream)
 {
     if (!stream || !stream->file) return false;
-    if (stream->writing && (std::fflush(stream->file) != 0 || fsync(fileno(stream->file)) != 0)) stream->failed = true;
+    if (stream->writing && std::fflush(stream->file) != 0) stream->failed = true;
     return !stream->failed;
 }
 
 bool CloseStream(const TStream& stream)
 {
     if (!stream || !stream->file) return false;
+    // A written file is on the disk, not just in the system's cache, before
+    // anyone renames it over the one it replaces.
+    if (stream->writing && (std::fflush(stream->file) != 0 || fsync(fileno(stream->file)) != 0)) stream->failed = true;
     if (std::fclose(stream->file) != 0) stream->failed = true;
     stream->file = nullptr;
     return !stream->failed;
