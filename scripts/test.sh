@@ -7,3 +7,5 @@ bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
 cd "$root/build"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j 2
+# Every reader of outside data, fuzzed for a bounded time.
+bash "$root/scripts/fuzz.sh" 30

@@ -7,6 +7,8 @@
 
 #include "platform.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 std::vector<std::string> AudioDriverNames;
@@ -18,7 +20,13 @@ constexpr const char* SetupTempFile = "Setup.ini.new";
 
 bool StartsWith(const std::string& name, const std::string& prefix) { return Upper(Left(name, static_cast<int>(prefix.size()))) == prefix; }
 
-int AbsNumber(const std::string& text) { return std::abs(TextToInt(text)); }
+// Negative numbers count as positive; the one 32-bit value without a
+// positive twin stays the largest number instead of overflowing.
+int AbsNumber(const std::string& text)
+{
+    int64_t value = std::abs(static_cast<int64_t>(TextToInt(text)));
+    return static_cast<int>(std::min<int64_t>(value, INT32_MAX));
+}
 
 void ApplyKey(const std::string& value)
 {
