@@ -52,10 +52,26 @@ ImageData* PendingImage = nullptr;
 int PendingBlend = 0;
 TImage WhitePixel;
 
+int Presented = 0;
+double VirtualDrawMicros = 0;   // drawing time not yet taken off the virtual clock
+
+// A simulated machine speed for headless runs: drawing takes virtual time.
+void ChargeDrawingTime(size_t quads)
+{
+    const PlatformOptions& o = CurrentOptions();
+    if (!o.virtualClock || o.virtualMicrosPerQuad <= 0) return;
+    VirtualDrawMicros += static_cast<double>(quads) * o.virtualMicrosPerQuad;
+    auto ms = static_cast<int>(VirtualDrawMicros / 1000);
+    VirtualDrawMicros -= ms * 1000.0;
+    AdvanceVirtualClock(ms);
+}
+
 void FlushBatch()
 {
-    if (!Pending.empty() && Renderer && PendingImage)
+    if (!Pending.empty() && Renderer && PendingImage) {
         Renderer->DrawQuads(PendingImage, PendingBlend, Pending.data(), static_cast<int>(Pending.size() / 4));
+        ChargeDrawingTime(Pending.size() / 4);
+    }
     Pending.clear();
 }
 
@@ -177,6 +193,8 @@ int ModeDepth(const SDL_DisplayMode& m)
 } // namespace
 
 unsigned GraphicsGeneration() { return Generation; }
+int PresentCount() { return Presented; }
+void ResetPresentCount() { Presented = 0; }
 
 ImageData::~ImageData()
 {
@@ -275,7 +293,7 @@ void SetVirtualResolution(double width, double height)
 void Flip(int sync)
 {
     FlushBatch();
-    if (Renderer) Renderer->Present();
+    if (Renderer) Renderer->Present(), ++Presented;
     if (sync == -1) {
         // Pace to the next 1/refresh tick after the previous paced flip.
         int period = 1000 / RefreshRate;

@@ -89,4 +89,5 @@ RenderBackEnd* CreateSDLBackEnd(void* sdlWindow, const char* driverName, bool& o
 RenderBackEnd* CreateSoftBackEnd(void* sdlWindow, bool& ok);
 unsigned GraphicsGeneration();        // changes whenever the context's textures are lost
 bool AutoMidHandleOn();
+void ResetPresentCount();
 void ComputeTrims(ImageData& image);  // visible bounds of every frame

@@ -38,6 +38,7 @@ struct PlatformOptions {
     bool endThrows = false;    // EndProgram throws ProgramEnded instead of exiting
     std::string startFolder;   // "" = the executable's folder (where "Files/" lives)
     std::vector<TGraphicsMode> displayModes; // if set, the display offers exactly these
+    double virtualMicrosPerQuad = 0;  // with the virtual clock: drawing costs this much time
 };
 
 struct ProgramEnded {};        // thrown by EndProgram when endThrows is set
@@ -61,6 +62,7 @@ void InjectJoystickHat(int port, double fraction);         // -1 centred, else 0
 // sleep or flip comes first after that moment.
 void ScheduleInput(int32_t atMillis, std::function<void()> action);
 void ClearScheduledInput();
+int PresentCount();   // frames presented by Flip since InitPlatform
 
 // ---------------------------------------------------------------------------
 // Graphics context and window

@@ -79,6 +79,7 @@ void InitPlatform(const PlatformOptions& options)
         SDL_InitSubSystem(SDL_INIT_VIDEO);
     }
     InitInput();
+    ResetPresentCount();
     std::string folder = Options.startFolder.empty() ? ProgramFolder() : Options.startFolder;
     ChangeFolder(folder);
 }

@@ -1,0 +1,177 @@
+// The end of every frame: pacing on the virtual clock, frame skipping, the
+// keys it watches, and the pause menu with its latch, wrap and exits.
+#include "test_support.h"
+
+#include "core/draw.h"
+#include "core/frame.h"
+#include "core/globals.h"
+#include "core/upcalls.h"
+#include "game/program.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Frame : public HeadlessTest {
+protected:
+    void SetUp() override
+    {
+        HeadlessTest::SetUp();
+        ClearScheduledInput();
+        WireUpcalls();
+        Up.SaveSetup = [this] { ++saves; };
+        Up.TakeScreenshot = [this] { ++screenshots; };
+        Up.SaveScores = nullptr;
+        ResetSettingsDefaults();
+        ResetBindingDefaults();
+        ResetSpriteLimits();
+        SettingsOpen = 0;
+        SkipPhase = 0;
+        InGame = 0;
+        LastFrameMillis = TickMillis();
+    }
+    static void Press(int32_t at, int key, int hold = 30)
+    {
+        ScheduleInput(at, [key] { InjectKey(key, true); });
+        ScheduleInput(at + hold, [key] { InjectKey(key, false); });
+    }
+    int saves = 0;
+    int screenshots = 0;
+};
+
+TEST_F(Frame, PacesToSixtyUpdatesAndAlwaysSleepsOnce)
+{
+    FrameUpdate(0);
+    std::vector<int> gaps;
+    for (int i = 0; i < 5; ++i) {
+        int32_t before = TickMillis();
+        FrameUpdate(0);
+        gaps.push_back(TickMillis() - before);
+    }
+    // 1000/60 - 2 = 14.67 ms at the earliest, in whole 1 ms sleeps.
+    EXPECT_EQ(gaps, (std::vector<int>{15, 15, 15, 15, 15}));
+    for (int i = 0; i < 30; ++i) FrameUpdate(0);
+    EXPECT_GE(SmoothFps, 58); // a machine that keeps up measures close to 60
+
+    // A frame whose drawing took longer still sleeps once, and only once.
+    SleepMillis(20);
+    int32_t before = TickMillis();
+    FrameUpdate(0);
+    EXPECT_EQ(TickMillis() - before, 1);
+}
+
+TEST_F(Frame, FrameSkippingPresentsEverySecondFrameAndOnlyThenWatchesKeys)
+{
+    Settings[FrameSkip] = 1;
+    int presented = PresentCount();
+    for (int i = 0; i < 10; ++i) FrameUpdate(0);
+    EXPECT_EQ(PresentCount() - presented, 5);
+
+    // F11 pressed on a frame that is not presented waits for the next one.
+    ASSERT_EQ(SkipPhase, 0);
+    FrameUpdate(0);
+    InjectKey(122, true);
+    InjectKey(122, false);
+    FrameUpdate(0); // SkipPhase 1: not looked at
+    EXPECT_EQ(screenshots, 0);
+    FrameUpdate(0);
+    EXPECT_EQ(screenshots, 1);
+
+    // Escape during play opens the pause menu only on presented frames.
+    InGame = 1;
+    ASSERT_EQ(SkipPhase, 1);
+    InjectKey(27, true);
+    EXPECT_EQ(FrameUpdate(0), 0);
+    Press(TickMillis() + 100, 27, 0);          // release Escape
+    Press(TickMillis() + 300, 32, 50);         // then Space on Continue
+    EXPECT_EQ(FrameUpdate(0), PauseContinue);
+    EXPECT_EQ(InGame, 1);
+}
+
+TEST_F(Frame, TabTogglesThePanelAndSavesEachTime)
+{
+    InjectKey(9, true);
+    InjectKey(9, false);
+    FrameUpdate(0);
+    EXPECT_EQ(SettingsOpen, 1);
+    InjectKey(9, true);
+    InjectKey(9, false);
+    FrameUpdate(0);
+    EXPECT_EQ(SettingsOpen, 0);
+    EXPECT_EQ(saves, 2);
+}
+
+TEST_F(Frame, EscapeOnTheTitleDoesNothing)
+{
+    InjectKey(27, true);
+    EXPECT_EQ(FrameUpdate(1), 0);
+    InjectKey(27, false);
+}
+
+TEST_F(Frame, SamplesThePointerAndClicksOncePerFrame)
+{
+    InjectPointer(400, 300);
+    InjectMouseButton(1, true);
+    InjectMouseButton(1, false);
+    FrameUpdate(1);
+    EXPECT_EQ(CursorX, 640);
+    EXPECT_EQ(CursorY, 480);
+    EXPECT_EQ(LeftClicked, 1);
+    FrameUpdate(1);
+    EXPECT_EQ(LeftClicked, 0);
+    EXPECT_EQ(PrevCursorX, 640);
+}
+
+struct PauseCase {
+    const char* name;
+    std::vector<std::pair<int, int>> presses; // (ms after opening, key)
+    int expected;
+};
+
+std::string PauseCaseName(const ::testing::TestParamInfo<PauseCase>& param) { return param.param.name; }
+
+class PauseMenuChoice : public Frame, public ::testing::WithParamInterface<PauseCase> {};
+
+TEST_P(PauseMenuChoice, TakesOneStepPerPressAndWraps)
+{
+    InGame = 2;
+    int32_t t = TickMillis();
+    for (auto [at, key] : GetParam().presses) Press(t + at, key, 40);
+    EXPECT_EQ(PauseMenu(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frame, PauseMenuChoice,
+    ::testing::Values(
+        PauseCase{"UpFromContinueSelectsQuit", {{100, 38}, {300, 32}}, PauseQuit},
+        PauseCase{"DownTwiceWrapsToContinue", {{100, 40}, {200, 40}, {300, 32}}, PauseContinue},
+        PauseCase{"EscapeWithQuitSelectedQuits", {{100, 40}, {300, 27}}, PauseQuit},
+        PauseCase{"EscapeOnContinueContinues", {{100, 27}}, PauseContinue},
+        PauseCase{"ButtonOfPlayerOneChooses", {{100, 38}, {300, 90}}, PauseQuit}),
+    PauseCaseName);
+
+TEST_F(Frame, FireHeldWhenThePauseMenuOpensChoosesNothingUntilReleased)
+{
+    InGame = 2;
+    int32_t t = TickMillis();
+    InjectKey(32, true); // Space held from the game
+    ScheduleInput(t + 200, [] { InjectKey(38, true); }); // Up while still held: latched
+    ScheduleInput(t + 250, [] { InjectKey(38, false); });
+    ScheduleInput(t + 400, [] { InjectKey(32, false); });
+    Press(t + 600, 32);
+    EXPECT_EQ(PauseMenu(), PauseContinue); // neither Up nor the held Space counted
+    EXPECT_GE(TickMillis(), t + 600);
+}
+
+TEST_F(Frame, AltF4InsideThePauseMenuEndsThroughTheClosingScreen)
+{
+    InGame = 2;
+    int32_t t = TickMillis();
+    ScheduleInput(t + 100, [] { InjectKey(164, true); InjectKey(115, true); });
+    ScheduleInput(t + 200, [] { InjectKey(115, false); InjectKey(164, false); });
+    Press(t + 3000, 32);
+    EXPECT_THROW(PauseMenu(), ProgramEnded);
+    EXPECT_EQ(saves, 1); // the closing screen saved the settings
+}
+
+} // namespace
