@@ -142,7 +142,10 @@ std::string SplitField(const std::string& text, const std::string& separator, in
     int pos = 1, last = 0;
     bool missing = false;
     for (int k = 1; k < n; ++k) {
-        int i = FindText(t, separator, pos) + 1;
+        // The next field starts after the whole separator (one character or
+        // longer); a separator not found counts as found at position 0.
+        int found = FindText(t, separator, pos);
+        int i = found > 0 ? found + std::max(1, static_cast<int>(separator.size())) : 1;
         if (i <= last) missing = true;
         else last = i;
         pos = last;

@@ -28,6 +28,7 @@ void SetStartDefaults()
     GameMode = 0;
     InGame = 0;
     SettingsOpen = 0;
+    PanelOffset = -300;
     ShowDebugOverlay = 1;
     SkipPhase = 0;
 }

@@ -2,13 +2,18 @@
 #include "program.h"
 
 #include "effects.h"
+#include "game.h"
 #include "gameassets.h"
+#include "screenshot.h"
 
 #include "audio/sfx.h"
 #include "core/startup.h"
 #include "core/upcalls.h"
+#include "scores/scorefile.h"
+#include "scores/scorepanel.h"
 #include "settings/controls.h"
 #include "settings/graphics.h"
+#include "settings/panel.h"
 #include "settings/setup.h"
 
 void WireUpcalls()
@@ -22,6 +27,15 @@ void WireUpcalls()
     Up.CaptureInput = CaptureInput;
     Up.InputName = InputName;
     Up.LoadGameAssets = LoadGameAssets;
+    Up.SettingsPanel = SettingsPanel;
+    Up.DeriveScoreKey = StartScores;
+    Up.LoadScores = ReloadScores;
+    Up.SaveScores = [] { SaveScores(); };
+    Up.CleanCredentials = CleanCredentials;
+    Up.DrawScoreTable = DrawHiscoreTab;
+    Up.ResetScorePanel = ResetScorePanel;
+    Up.RunGame = RunGame;
+    Up.TakeScreenshot = TakeScreenshot;
     Up.PlaySfx = PlaySfx;
     Up.DrawScorePopups = DrawScorePopups;
     Up.DrawMessages = DrawMessages;

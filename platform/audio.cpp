@@ -876,3 +876,8 @@ void MixAudio(float* out, int frames)
     MixerLock lock;
     MixLocked(out, frames);
 }
+
+TSound ChannelSound(const TChannel& channel) { return channel ? channel->sound : nullptr; }
+double ChannelVolume(const TChannel& channel) { return channel ? channel->volume : 0; }
+double ChannelPan(const TChannel& channel) { return channel ? channel->pan : 0; }
+double ChannelRate(const TChannel& channel) { return channel ? channel->rate : 0; }

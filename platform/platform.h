@@ -176,6 +176,11 @@ void SetChannelRate(const TChannel& channel, double rate);
 void SetChannelPaused(const TChannel& channel, bool paused);
 bool ChannelPlaying(const TChannel& channel);
 void StopChannel(const TChannel& channel);
+// What a channel was last set to (empty sound and zeros for an empty handle).
+TSound ChannelSound(const TChannel& channel);
+double ChannelVolume(const TChannel& channel);
+double ChannelPan(const TChannel& channel);
+double ChannelRate(const TChannel& channel);
 // Mixes the next frames of every channel of the program's own mixer into
 // out (interleaved stereo at AudioMixRate), as the audio device would hear them.
 void MixAudio(float* out, int frames);

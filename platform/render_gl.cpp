@@ -37,6 +37,12 @@ struct GLFunctions {
     PFNGLVERTEXATTRIBPOINTERPROC VertexAttribPointer;
     PFNGLDELETEPROGRAMPROC DeleteProgram;
     PFNGLDELETESHADERPROC DeleteShader;
+    PFNGLGENFRAMEBUFFERSPROC GenFramebuffers;
+    PFNGLBINDFRAMEBUFFERPROC BindFramebuffer;
+    PFNGLFRAMEBUFFERTEXTURE2DPROC FramebufferTexture2D;
+    PFNGLCHECKFRAMEBUFFERSTATUSPROC CheckFramebufferStatus;
+    PFNGLDELETEFRAMEBUFFERSPROC DeleteFramebuffers;
+    PFNGLBLITFRAMEBUFFERPROC BlitFramebuffer;
 };
 
 template <typename F> bool Fetch(F& fn, const char* name)
@@ -57,7 +63,10 @@ bool FetchAll(GLFunctions& f)
            Fetch(f.BindBuffer, "glBindBuffer") && Fetch(f.BufferData, "glBufferData") &&
            Fetch(f.DeleteBuffers, "glDeleteBuffers") && Fetch(f.EnableVertexAttribArray, "glEnableVertexAttribArray") &&
            Fetch(f.VertexAttribPointer, "glVertexAttribPointer") && Fetch(f.DeleteProgram, "glDeleteProgram") &&
-           Fetch(f.DeleteShader, "glDeleteShader");
+           Fetch(f.DeleteShader, "glDeleteShader") && Fetch(f.GenFramebuffers, "glGenFramebuffers") &&
+           Fetch(f.BindFramebuffer, "glBindFramebuffer") && Fetch(f.FramebufferTexture2D, "glFramebufferTexture2D") &&
+           Fetch(f.CheckFramebufferStatus, "glCheckFramebufferStatus") &&
+           Fetch(f.DeleteFramebuffers, "glDeleteFramebuffers") && Fetch(f.BlitFramebuffer, "glBlitFramebuffer");
 }
 
 constexpr const char* VertexSource = R"(#version 120
@@ -113,19 +122,23 @@ struct GLBackEnd final : RenderBackEnd {
     GLuint programs[3] = {0, 0, 0};
     GLint viewportUniform[3] = {-1, -1, -1};
     GLuint vertexBuffer = 0, indexBuffer = 0;
+    // The frame is drawn off screen and copied to the window on Present, so
+    // it survives presenting: a screen may draw on over a shown frame.
+    GLuint frameBuffer = 0, frameTexture = 0;
     int width = 0, height = 0;
     int boundProgram = -1, boundBlend = -1;
     GLuint boundTexture = 0;
     std::vector<GLuint> textures; // every texture made, freed with the context
 
     bool Init();
+    bool CreateFrameBuffer();
     GLuint Compile(GLenum type, const char* source);
     bool Link(int kind);
     void Upload(ImageData& image);
     void UseBlend(int blend);
     void Clear() override;
     void DrawQuads(ImageData* image, int blend, const Vertex* vertices, int quads) override;
-    void Present() override { SDL_GL_SwapWindow(window); }
+    void Present() override;
     bool ReadPixels(int x, int y, int w, int h, uint8_t* rgba) override;
     void ReleaseImage(ImageData& image) override;
     ~GLBackEnd() override;
@@ -173,6 +186,7 @@ bool GLBackEnd::Init()
     for (int kind = 0; kind < 3; ++kind)
         if (!Link(kind)) return false;
     SDL_GL_GetDrawableSize(window, &width, &height);
+    if (!CreateFrameBuffer()) return false;
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -198,6 +212,29 @@ bool GLBackEnd::Init()
     gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, u)));
     gl.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(Vertex, r)));
     return glGetError() == GL_NO_ERROR;
+}
+
+bool GLBackEnd::CreateFrameBuffer()
+{
+    glGenTextures(1, &frameTexture);
+    glBindTexture(GL_TEXTURE_2D, frameTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl.GenFramebuffers(1, &frameBuffer);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frameTexture, 0);
+    boundTexture = 0;
+    return gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+void GLBackEnd::Present()
+{
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, frameBuffer);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl.BlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    SDL_GL_SwapWindow(window);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
 }
 
 void GLBackEnd::Upload(ImageData& image)
@@ -264,7 +301,7 @@ bool GLBackEnd::ReadPixels(int x, int y, int w, int h, uint8_t* rgba)
 {
     std::vector<uint8_t> flipped(static_cast<size_t>(w) * h * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
     glReadPixels(x, height - y - h, w, h, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
     // GL counts rows from the bottom.
     for (int row = 0; row < h; ++row)
@@ -290,6 +327,8 @@ GLBackEnd::~GLBackEnd()
             if (p) gl.DeleteProgram(p);
         if (vertexBuffer) gl.DeleteBuffers(1, &vertexBuffer);
         if (indexBuffer) gl.DeleteBuffers(1, &indexBuffer);
+        if (frameBuffer) gl.DeleteFramebuffers(1, &frameBuffer);
+        if (frameTexture) glDeleteTextures(1, &frameTexture);
         SDL_GL_DeleteContext(context);
     }
 }

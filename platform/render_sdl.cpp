@@ -17,6 +17,9 @@ constexpr int MaxQuads = 16384;
 struct SDLBackEnd final : RenderBackEnd {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
+    // The frame is drawn into this texture and copied to the window on
+    // Present, so it survives presenting: a screen may draw on over it.
+    SDL_Texture* frame = nullptr;
     std::vector<int> indices;
 
     bool Init(const char* driverName);
@@ -24,7 +27,7 @@ struct SDLBackEnd final : RenderBackEnd {
     SDL_Texture* TextureFor(ImageData& image, int blend);
     void Clear() override;
     void DrawQuads(ImageData* image, int blend, const Vertex* vertices, int quads) override;
-    void Present() override { SDL_RenderPresent(renderer); }
+    void Present() override;
     bool ReadPixels(int x, int y, int w, int h, uint8_t* rgba) override;
     void ReleaseImage(ImageData& image) override;
     ~SDLBackEnd() override
@@ -51,6 +54,11 @@ bool SDLBackEnd::Init(const char* driverName)
     renderer = SDL_CreateRenderer(window, index, 0);
     if (!renderer) return false;
     SDL_RenderSetVSync(renderer, 0);
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) return false;
+    frame = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!frame || SDL_SetRenderTarget(renderer, frame) != 0) return false;
+    SDL_SetTextureBlendMode(frame, SDL_BLENDMODE_NONE);
     indices.resize(static_cast<size_t>(MaxQuads) * 6);
     for (int q = 0; q < MaxQuads; ++q) {
         int* i = &indices[static_cast<size_t>(q) * 6];
@@ -111,6 +119,14 @@ SDL_BlendMode SdlBlend(int blend)
     case ShadeBlend: return SDL_BLENDMODE_MUL;
     default: return SDL_BLENDMODE_NONE;
     }
+}
+
+void SDLBackEnd::Present()
+{
+    SDL_SetRenderTarget(renderer, nullptr);
+    SDL_RenderCopy(renderer, frame, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+    SDL_SetRenderTarget(renderer, frame);
 }
 
 void SDLBackEnd::Clear()

@@ -259,6 +259,20 @@ TEST_P(BackEnd, GrabbedImageDrawsBackTheSamePicture)
     ExpectColour(PixelAt(322, 242), {250, 120, 10}, "outside the oval's curve");
 }
 
+// Screens draw on over a frame they have already shown (the game-over text
+// over the last board), so presenting must not lose the picture.
+TEST_P(BackEnd, PresentingKeepsTheFrameToDrawOn)
+{
+    SetColor(200, 0, 0);
+    DrawRect(0, 0, 200, 200);
+    Flip(0);
+    SetColor(0, 0, 200);
+    DrawRect(400, 0, 200, 200);
+    Flip(0);
+    ExpectColour(PixelAt(50, 50), {200, 0, 0}, "drawn before presenting");
+    ExpectColour(PixelAt(250, 50), {0, 0, 200}, "drawn after presenting");
+}
+
 std::string BackEndName(const ::testing::TestParamInfo<int>& param)
 {
     static const std::array<std::string, 3> names = {"OpenGL", "OpenGLES2", "Software"};

@@ -177,7 +177,9 @@ TEST_F(Helpers, SplitFieldCountsSeparatorsFromOne)
     for (Case c : {Case{"a|b|c", "|", 2, "b"}, Case{"a|b|c", "|", 3, "c"}, Case{"a|b|c", "|", 1, "a"},
                    Case{"a|b", "|", 4, "-+-"}, Case{"  abc  ", "=", 2, "abc"}, Case{"  abc  ", "=", 3, "-+-"},
                    Case{"Key = Value", "=", 1, "Key "}, Case{"Key = Value", "=", 2, " Value"},
-                   Case{"a||b", "|", 2, ""}, Case{"x=1=2", "=", 2, "1"}})
+                   Case{"a||b", "|", 2, ""}, Case{"x=1=2", "=", 2, "1"}, Case{"1|a&=b|c&=d", "&=", 2, "b|c"},
+                   Case{"a&=b&=c", "&=", 3, "c"}, Case{"abc", "&=", 2, "abc"}, Case{"abc", "&=", 3, "-+-"},
+                   Case{"a&=", "&=", 2, ""}})
         EXPECT_EQ(SplitField(c.text, c.separator, c.n), c.field) << c.text << " " << c.n;
 }
 

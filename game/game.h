@@ -1,0 +1,56 @@
+// game.h - the snake game: a walled board of 32 x 26 cells, generated levels,
+// a snake that never gets shorter.
+//
+// RunGame plays one game from level 1 until a crash or Quit in the pause
+// menu, then runs the name entry and stores the score record; the title calls
+// it with `InGame` set to 1. Each level is laid out from a seed made of the
+// game mode and the level number, so a level always looks the same. Nothing
+// here fails: missing images draw nothing, missing sounds play nothing.
+#pragma once
+
+#include <array>
+
+constexpr int BoardColumns = 32;
+constexpr int BoardRows = 26;
+constexpr int StartX = 16, StartY = 13;
+
+// Cell kinds; 5 is not used.
+constexpr int Empty = 0;
+constexpr int Trail = 1;
+constexpr int Bonus = 2;
+constexpr int Dot = 3;
+constexpr int Block = 4;
+constexpr int Bomb = 6;
+
+constexpr int BorderFrame = 4;  // frame of "gfx.png" drawn around the board
+constexpr int MaxBlocks = 120;
+
+extern std::array<int, BoardColumns * BoardRows> Board;
+int& Cell(int x, int y);        // x 0..31, y 0..25; the caller keeps them on the board
+bool OnBoard(int x, int y);
+
+// Phases of a game.
+constexpr int Generate = 1, WaitRelease = 2, Playing = 0, LevelCompleteFrames = 80;
+// Why a game ended.
+constexpr int EndRunning = 0, EndCrashed = 1, EndQuit = 99;
+
+// One game's state, local to RunGame (tests drive it frame by frame).
+struct GameState {
+    int level = 1;
+    int phase = Generate;
+    int stepTimer = 0;
+    int stepPeriod = 11;
+    int dx = 0, dy = 0, qx = 0, qy = 0;   // direction and queued direction
+    int hx = StartX, hy = StartY;         // head
+    int dotCount = 0, dotsLeft = 0;
+    int bonusCountdown = 20;
+    int endReason = EndRunning;
+    int bx = 0, by = 0;                   // background offset
+};
+
+// Lays out a level on `Board`; returns the number of dots placed. Items that
+// no longer fit anywhere (levels in the nineties and beyond) are left out.
+int GenerateLevel(int gameMode, int levelNumber);
+GameState StartGame();
+void GameFrame(GameState& g);     // one frame: draw, step, controls, FrameUpdate
+void RunGame();

@@ -1,0 +1,72 @@
+// screenshot.cpp - grabbing the frame, the notice, the name and the PNG.
+#include "screenshot.h"
+
+#include "effects.h"
+
+#include "core/draw.h"
+#include "core/globals.h"
+#include "core/log.h"
+
+#include "platform.h"
+
+#include <array>
+
+namespace {
+
+constexpr int PngCompression = 9;
+constexpr int MaxCopiesPerSecond = 999;
+
+// Encoding a full window at the highest compression takes a moment: say so
+// at once, over the frame drawn so far.
+void ShowSavingNotice()
+{
+    ResetDrawState();
+    SetDrawFont(FontSlots[5]);
+    DrawTextAligned(ScreenWidth / 2, ScreenHeight / 2 - 30, "Saving Screenshot", 1, 1);
+    SetDrawFont(FontSlots[6]);
+    DrawTextAligned(ScreenWidth / 2, ScreenHeight / 2 + 30, "Sometimes, this takes a while!", 1, 1);
+    Flip(-1);
+}
+
+} // namespace
+
+std::string FilterFileName(const std::string& text)
+{
+    static const std::array<std::string, 12> Unsafe = {"#", "'", ",", "`", ".", "\\", "/", ":", "|", "*", "?", "\""};
+    std::string name = text;
+    for (const std::string& c : Unsafe) name = ReplaceAll(name, c, "");
+    return name;
+}
+
+std::string ScreenshotFileName(const std::string& date, const std::string& time, int copy)
+{
+    std::string stamp = date + "_" + time;
+    if (copy > 1) stamp += "_" + std::to_string(copy);
+    return FilterFileName(TitlePrefix + " " + GameTitle + " (Screenshot_" + stamp + ")") + ".png";
+}
+
+std::string FreeScreenshotName(const std::string& date, const std::string& time)
+{
+    for (int copy = 1; copy <= MaxCopiesPerSecond; ++copy) {
+        std::string name = ScreenshotFileName(date, time, copy);
+        if (PathKind(name) == 0) return name;
+    }
+    return ScreenshotFileName(date, time);
+}
+
+void TakeScreenshot()
+{
+    Log("");
+    Log("\tScreenshot");
+    ChangeFolder("..");
+    Log("\tGrabbing Screenshot");
+    TPixmap picture = GrabPixmap(0, 0, WindowPixelWidth(), WindowPixelHeight());
+    ShowSavingNotice();
+    std::string name = FreeScreenshotName(DateText(), TimeText());
+    Log("\tSaving Screenshot : " + name);
+    bool saved = SavePixmapPNG(picture, name, PngCompression);
+    Log("\tSaved Screenshot " + std::to_string(saved ? 1 : 0));
+    Log("");
+    ChangeFolder(GameFolderName());
+    AddMessage("Saved Screenshot", 1);
+}
