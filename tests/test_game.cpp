@@ -10,6 +10,8 @@
 #include "game/effects.h"
 #include "game/game.h"
 #include "game/program.h"
+#include "scores/records.h"
+#include "scores/scorefile.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +97,12 @@ protected:
     void SetUp() override
     {
         HeadlessTest::SetUp();
+        // A small window keeps the software renderer quick.
+        CloseGraphics();
+        ASSERT_TRUE(OpenGraphics(160, 120, 0, 60, 0));
+        SetVirtualResolution(1280, 960);
+        WindowWidth = 160;
+        WindowHeight = 120;
         ClearScheduledInput();
         WireUpcalls();
         ResetRunState();
@@ -291,6 +299,41 @@ TEST_F(Game, LevelOneDotsScoreTwoHundredAndTenThenTheBannerAndAWaitForRelease)
     Frames(g, 1);
     EXPECT_EQ(g.phase, Playing);
     EXPECT_EQ(g.dx, 0);
+}
+
+} // namespace
+
+namespace {
+
+using WholeGame = Game;
+
+// Quit from the pause menu: "Game Over", the name entry, and a record with
+// Quit = 1 stored and saved.
+TEST_F(WholeGame, QuitFromThePauseMenuRunsTheNameEntryAndStoresTheRecord)
+{
+    std::filesystem::create_directories("Files/271");
+    ChangeFolder("Files/271");
+    StartScores();
+    int32_t t = TickMillis();
+    auto press = [](int32_t at, int key) {
+        ScheduleInput(at, [key] { InjectKey(key, true); });
+        ScheduleInput(at + 50, [key] { InjectKey(key, false); });
+    };
+    press(t + 500, 27);   // pause
+    press(t + 800, 38);   // Continue -> Quit
+    press(t + 1000, 32);  // choose
+    for (char c : std::string("Ann")) ScheduleInput(t + 4000, [c] { InjectChar(c); });
+    press(t + 4500, 8);   // Backspace: "An"
+    press(t + 5000, 13);  // Enter
+    PlayerName = "";
+    RunGame();
+    EXPECT_EQ(InGame, 0);
+    ASSERT_EQ(LocalScores.size(), 1u);
+    EXPECT_EQ(LocalScores.front().Quit, 1);
+    EXPECT_EQ(LocalScores.front().Name, "An");
+    EXPECT_EQ(LocalScores.front().Score, 0);
+    EXPECT_EQ(PathKind("nuscores.dat"), 1); // saved at once, not only when closing
+    EXPECT_GE(TickMillis() - t, 5000);
 }
 
 } // namespace

@@ -281,6 +281,7 @@ TEST_F(Panel, OptionRowsCycleThroughTheirChoices)
 
 TEST_F(Panel, ApplyClosesSavesTheScoresFirstAndReopensEverything)
 {
+    options.virtualMicrosPerQuad = 20;  // a slow machine: its engine test ends early
     Start(160, 120, true);
     std::vector<std::string> events;
     Up.SaveScores = [&] { events.push_back("save scores"); };

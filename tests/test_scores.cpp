@@ -1,7 +1,7 @@
 // Score records and the score file: scrambling, timestamps, credentials,
 // reading and writing "nuscores.dat" in a temporary folder; the high-score
 // panel drawn on the headless platform; the name entry driven by keys.
-#include "test_support.h"
+#include "program_support.h"
 
 #include "core/assets.h"
 #include "core/draw.h"
@@ -669,6 +669,50 @@ TEST_F(NameEntry, TypedCharactersFromCode32AreAddedAndAClickEnds)
     EXPECT_GE(TickMillis(), t0 + 600);
     RecordFinishedGame(FinishedGameRecord(1, 0, 0));
     EXPECT_EQ(LocalScores.front().Name, "Bob \xE9!");
+}
+
+// ---------------------------------------------------------------------------
+// The whole program
+
+struct Killed {};
+
+class ScoresAcrossRuns : public ProgramTest {
+protected:
+    void TearDown() override
+    {
+        StartScores();
+        ProgramTest::TearDown();
+    }
+    // The records in the data folder's score file, read as the program would.
+    std::vector<std::string> NamesInFile()
+    {
+        ChangeFolder((folder / "Files/271").string());
+        StartScores();
+        LoadScores();
+        ChangeFolder(folder.string());
+        std::vector<std::string> names;
+        for (const Scores& r : LocalScores) names.push_back(r.Name);
+        return names;
+    }
+};
+
+TEST_F(ScoresAcrossRuns, ATypedNameIsSavedAfterTheGameAndSurvivesAKillAndARestart)
+{
+    Press(20000, 90);                  // start (Z)
+    Press(21000, 37, 100);             // left, into the wall after 17 steps
+    for (char c : std::string("Kim")) ScheduleInput(27000, [c] { InjectChar(c); });
+    Press(28000, 13);
+    ScheduleInput(32000, [] { throw Killed{}; });   // no closing screen
+    EXPECT_THROW(RunProgram(options), Killed);
+    EXPECT_EQ(NamesInFile(), std::vector<std::string>{"PlayerKim"});
+
+    ClearScheduledInput();
+    QuitAt(20000);
+    RunToEnd();
+    ASSERT_EQ(LocalScores.size(), 1u);
+    EXPECT_EQ(LocalScores.front().Name, "PlayerKim");
+    EXPECT_EQ(LocalScores.front().GameMode, 0);
+    EXPECT_EQ(NamesInFile(), std::vector<std::string>{"PlayerKim"});
 }
 
 } // namespace

@@ -2,13 +2,16 @@
 # End-to-end: the real game binary on a real X server, driven by real X input
 # (xdotool through XTEST after focusing the window). It reaches the title,
 # quits through the closing screen, and checks the exit status, the log and
-# the settings file. Usage: run.sh GAME_BINARY DATA_FOLDER
+# the settings file; on the way it plays a game into the wall, types a name,
+# and checks the stored record with READ_SCORES after the program has closed.
+# Usage: run.sh GAME_BINARY DATA_FOLDER READ_SCORES
 set -euo pipefail
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
 fi
 game="$1"
 data="$2"
+read_scores="$3"
 work="$(mktemp -d)"
 trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 cp "$game" "$work/knotrunner"
@@ -25,7 +28,10 @@ wait_log() {
   done
   fail "log never said: $1"
 }
-key() { xdotool windowfocus --sync "$win" 2>/dev/null || true; xdotool key --delay 80 "$@"; }
+focus() { xdotool windowfocus --sync "$win" 2>/dev/null || true; }
+key() { focus; xdotool key --delay 80 "$@"; }
+# Held long enough for a frame to see it (controls are polled, not queued).
+hold() { focus; xdotool keydown "$1"; sleep "${2:-0.2}"; xdotool keyup "$1"; }
 
 # Started from another folder: the game must find its data beside itself.
 (cd / && exec "$work/knotrunner") >"$work/out.txt" 2>&1 &
@@ -34,7 +40,16 @@ win="$(timeout 30 xdotool search --sync --name 'Knotrunner' | head -n 1)" || fai
 wait_log "Finished Loading" 60
 sleep 3   # the loading screen holds for 2.5 s, then the title slides in
 
-key Escape                       # leave the title
+hold z                           # start a game (Easy)
+sleep 1
+hold Up 0.3                      # straight up and off the board: game over
+sleep 6                          # about 14 steps, the game-over text, the name entry opens
+key BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace   # the offered "Player"
+focus; xdotool type --delay 60 "Tester"
+sleep 0.5
+hold Return
+sleep 2                          # back on the title
+hold Escape                      # leave the title
 wait_log "Play again, soon!!" 10
 sleep 2.5                        # the closing page ignores held keys for about 2 s
 key space                        # a fresh press ends the program
@@ -53,4 +68,6 @@ setup="$work/Files/Setup.ini"
 grep -qxF $'[Graphics]\r' "$setup" || fail "Setup.ini lacks [Graphics]"
 grep -qxF $'Key=10,90\r' "$setup" || fail "Setup.ini lacks player 1's Button1 binding"
 [ ! -e "$work/Files/271/crash.dat" ] || fail "crash marker left behind"
-echo "End-to-end: title reached, closed through the closing screen, exit 0, log and settings written."
+records="$("$read_scores" "$work/Files/271")" || fail "score file unreadable"
+[ "$records" = "0|Tester|0|0" ] || fail "score file holds: $records"
+echo "End-to-end: title reached, a game played and named, closed through the closing screen, exit 0, log and settings written."
