@@ -244,7 +244,8 @@ RenderedGlyph RenderGlyph(FT_Face face, int code, bool smooth)
     for (int y = 0; y < g.h; ++y)
         for (int x = 0; x < g.w; ++x) {
             const unsigned char* row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
-            uint8_t v = bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x >> 3] >> (7 - (x & 7))) & 1) * 255 : row[x];
+            bool mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
+            auto v = static_cast<uint8_t>(mono ? ((row[x >> 3] >> (7 - (x & 7))) & 1) * 255 : row[x]);
             g.coverage[static_cast<size_t>(y) * g.w + x] = v;
         }
     return g;

@@ -21,6 +21,10 @@
 #include <map>
 #include <numbers>
 
+#ifdef KNOTRUNNER_ASAN
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
 
 PlatformOptions Options;
@@ -303,8 +307,14 @@ bool CloseStream(const TStream& stream)
 
 int64_t MemoryInUse()
 {
+#ifdef KNOTRUNNER_ASAN
+    // Sanitizer builds allocate through their own allocator, which malloc's
+    // statistics do not see.
+    return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
     struct mallinfo2 m = mallinfo2();
     return static_cast<int64_t>(m.uordblks + m.hblkhd);
+#endif
 }
 
 int64_t ReclaimMemory()

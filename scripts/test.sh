@@ -1,11 +1,24 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test. The tests that need a
-# display (OpenGL back ends, the end-to-end run) get a virtual X server.
+# Installs what is missing, builds, and runs every test: the normal build, the
+# same suite built with AddressSanitizer and UndefinedBehaviorSanitizer (any
+# finding fails), and a bounded fuzzing run of every reader of outside data.
+# Tests that need a display (OpenGL back ends, the end-to-end run) get a
+# virtual X server.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh"
-cd "$root/build"
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j 2
-# Every reader of outside data, fuzzed for a bounded time.
-bash "$root/scripts/fuzz.sh" 30
+xvfb() { xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
+timed() { local start=$SECONDS; "$@"; echo "($(( SECONDS - start )) s: $*)"; }
+
+timed bash "$root/scripts/build.sh"
+(cd "$root/build" && timed xvfb ctest --output-on-failure -j 2)
+
+# Leaks inside system libraries are suppressed; everything else fails the run.
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+timed cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKNOTRUNNER_SANITIZE=ON \
+  -DKNOTRUNNER_BENCH=OFF >/dev/null
+timed cmake --build "$root/build-asan" -j "$(nproc)"
+(cd "$root/build-asan" && timed xvfb ctest --output-on-failure -j 2)
+
+timed bash "$root/scripts/fuzz.sh" 30

@@ -121,8 +121,8 @@ Verdict SizeVerdict(int height)
 
 void ModeSizeAndVerdict()
 {
-    PanelText(LeftColumnX, PanelY(108), std::to_string(Settings[ModeWidth]) + "x" + std::to_string(Settings[ModeHeight]),
-              0);
+    std::string size = std::to_string(Settings[ModeWidth]) + "x" + std::to_string(Settings[ModeHeight]);
+    PanelText(LeftColumnX, PanelY(108), size, 0);
     Verdict verdict = SizeVerdict(Settings[ModeHeight]);
     SetColour(verdict.r, verdict.g, verdict.b);
     PanelText(80, PanelY(128), verdict.text, 0);

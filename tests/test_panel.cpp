@@ -119,7 +119,8 @@ protected:
     static int MinOf(const TPixmap& p, int channel)
     {
         int least = 255;
-        for (size_t i = static_cast<size_t>(channel); i < p.rgba.size(); i += 4) least = std::min<int>(least, p.rgba[i]);
+        for (size_t i = static_cast<size_t>(channel); i < p.rgba.size(); i += 4)
+            least = std::min<int>(least, p.rgba[i]);
         return least;
     }
     static bool Uniform(const TPixmap& p)
@@ -143,7 +144,7 @@ protected:
 // ---------------------------------------------------------------------------
 // Slide
 
-TEST_F(Panel, SlidesInInNineFramesOutInTenAndDrawsNothingWhileHidden)
+TEST_F(Panel, SlidesInAndOutIn32UnitStepsAndDrawsNothingWhileHidden)
 {
     Start(800, 600);
     ClearFrame(1);
@@ -261,7 +262,8 @@ TEST_F(Panel, OptionRowsCycleThroughTheirChoices)
         int slot, y;
         std::vector<int> afterEachClick;
     };
-    for (const Case& c : {Case{Fullscreen, 30, {1, 0}}, Case{FrameSkip, 146, {1, 0}}, Case{GfxEngine, 184, {1, 2, 0}}}) {
+    for (const Case& c :
+         {Case{Fullscreen, 30, {1, 0}}, Case{FrameSkip, 146, {1, 0}}, Case{GfxEngine, 184, {1, 2, 0}}}) {
         Settings[c.slot] = 0;
         std::vector<int> seen;
         for (size_t i = 0; i < c.afterEachClick.size(); ++i) {
@@ -302,8 +304,8 @@ TEST_F(Panel, ApplyClosesSavesTheScoresFirstAndReopensEverything)
     EXPECT_EQ(SettingsOpen, 0);
     EXPECT_EQ(events, (std::vector<std::string>{"save scores", "load scores"}));
     std::string log = LogSince();
-    for (const char* line : {"Applying Graphical Settings\r\n\tChanged Graphics Mode ingame.\r\n", "Starting Engine Test\r\n",
-                             "Test Complete\r\n"})
+    for (const char* line : {"Applying Graphical Settings\r\n\tChanged Graphics Mode ingame.\r\n",
+                             "Starting Engine Test\r\n", "Test Complete\r\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
     EXPECT_NE(Icons, icons);
     EXPECT_NE(GameLogo, logo);
@@ -397,6 +399,7 @@ TEST_F(Panel, SwitchedOffJoystickIsDimmedAndStopsCounting)
     if (port < 0 || port >= MaxJoysticks) GTEST_SKIP() << "no free joystick port";
     int j = port + 1;
     auto entry = static_cast<size_t>(j);
+    for (int other = 1; other < j; ++other) JoystickActive[static_cast<size_t>(other)] = 0;  // dim lines above
     KeyBinding[ActionButton1] = 250 + 50 * j + 30;  // its button 0
     OpenFully();
     const Area line = {AudioX(), PanelRestOffset + 230 + 15 * (j - 1), 120, 14};
@@ -436,7 +439,8 @@ TEST_F(Panel, SwitchedOffJoystickIsDimmedAndStopsCounting)
 
 TEST(ScreenshotName, DropsUnsafeCharactersKeepsBlanksAndCountsCopies)
 {
-    EXPECT_EQ(ScreenshotFileName("08 Dec 2026", "06:55:00"), "Lumbrix -  Knotrunner (Screenshot_08 Dec 2026_065500).png");
+    EXPECT_EQ(ScreenshotFileName("08 Dec 2026", "06:55:00"),
+              "Lumbrix -  Knotrunner (Screenshot_08 Dec 2026_065500).png");
     EXPECT_EQ(ScreenshotFileName("08 Dec 2026", "06:55:00", 2),
               "Lumbrix -  Knotrunner (Screenshot_08 Dec 2026_065500_2).png");
     EXPECT_EQ(FilterFileName("a#b'c,d`e.f\\g/h:i|j*k?l\"m n-(o)_[p]!"), "abcdefghijklm n-(o)_[p]!");

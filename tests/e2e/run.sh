@@ -19,7 +19,12 @@ cp -r "$data" "$work/Files"
 rm -f "$work/Files/Debug.txt" "$work/Files/Setup.ini"
 log="$work/Files/Debug.txt"
 
-fail() { echo "FAIL: $*"; echo "--- Debug.txt"; cat "$log" 2>/dev/null || true; exit 1; }
+fail() {
+  echo "FAIL: $*"
+  echo "--- Debug.txt"; cat "$log" 2>/dev/null || true
+  echo "--- the game's own output (last lines)"; grep -v '^ALSA lib' "$work/out.txt" 2>/dev/null | tail -40 || true
+  exit 1
+}
 # Waits up to $2 seconds for the log to contain the line $1.
 wait_log() {
   for _ in $(seq 1 $(( $2 * 10 ))); do
