@@ -242,7 +242,9 @@ bool OpenGraphics(int width, int height, int depth, int refresh, int /*flags*/)
 {
     CloseGraphics();
     if (width <= 0 || height <= 0) return false;
-    bool fullscreen = depth != 0;
+    // A simulated display has no modes to switch to: its "full screen" is a
+    // window of the requested size.
+    bool fullscreen = depth != 0 && CurrentOptions().displayModes.empty();
     for (int attempt = 0; attempt < BackEndCount && !Renderer; ++attempt) {
         int driver = (RequestedDriver + attempt) % BackEndCount;
         Window = CreateWindowFor(driver, width, height, fullscreen);

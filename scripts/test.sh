@@ -19,6 +19,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 timed cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKNOTRUNNER_SANITIZE=ON \
   -DKNOTRUNNER_BENCH=OFF >/dev/null
 timed cmake --build "$root/build-asan" -j "$(nproc)"
-(cd "$root/build-asan" && timed xvfb ctest --output-on-failure -j 2)
+# The soak runs once, in the normal build above: sanitized it would take too long.
+(cd "$root/build-asan" && timed xvfb ctest --output-on-failure -j 2 -E '^Soak$')
 
 timed bash "$root/scripts/fuzz.sh" 30

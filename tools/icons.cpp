@@ -55,11 +55,11 @@ void IconArrowRight(Image& img) {
 }
 
 void IconKey(Image& img) {
-    Draw(img, RoundRect(1.5, 2, 14.5, 14.5, 2.6), kMid);
-    Draw(img, RoundRect(2.7, 2.6, 13.3, 11.6, 1.9), kWhite);
-    Fill(img, Path{RoundRect(3.5, 3.2, 12.5, 6.5, 1.4)}, Solid(kLight), 0.5);
-    DrawLine(img, {{5.6, 10}, {8, 4.4}, {10.4, 10}}, 1.3, kDeep);
-    Draw(img, Rect(6.6, 7.6, 9.4, 8.6), kDeep);
+    // A blank keycap with a dark face: the binding's key name is written over
+    // it in the same tint, so the face must not compete with the letters.
+    Draw(img, RoundRect(1.5, 2, 14.5, 14.5, 2.6), kWhite);
+    Draw(img, RoundRect(2.6, 2.9, 13.4, 12.6, 1.9), kDeep);
+    Fill(img, Path{RoundRect(3.3, 3.4, 12.7, 5.4, 1.2)}, Solid(kMid), 0.4);
 }
 
 void IconMouse(Image& img) {
