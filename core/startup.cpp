@@ -41,6 +41,23 @@ void WriteLogHeader()
         Log(line);
 }
 
+namespace {
+
+// Everything after start-up steps between the game's folder and the data
+// folder above it; without the game's folder those steps would lead out of
+// the data folder, and the run's settings and scores would be saved where
+// the next run never looks. So a missing one is made afresh, empty.
+void EnterGameFolder()
+{
+    if (ChangeFolder(GameFolderName())) return;
+    if (MakeFolder(GameFolderName()) && ChangeFolder(GameFolderName()))
+        Log("Could not find the game folder " + GameFolderName() + ", made an empty one.");
+    else
+        Log("Could not find or make the game folder " + GameFolderName() + ".");
+}
+
+} // namespace
+
 void StartProgram()
 {
     SetWindowCaption(WindowTitle);
@@ -55,7 +72,7 @@ void StartProgram()
     Call(Up.LoadSetup);
     Log("Grabbing Previous Scores");
     Log("");
-    ChangeFolder(GameFolderName());
+    EnterGameFolder();
     DebugTrace(CurrentFolder());
     int32_t shownUntil = TickMillis() + LoadingScreenMillis;
     Call(Up.ApplyGraphics);

@@ -58,15 +58,19 @@ void TakeScreenshot()
 {
     Log("");
     Log("\tScreenshot");
+    // Back to exactly where we were, and saved only into the collection
+    // folder (the one holding the game's folder), never somewhere above it.
+    std::string startedIn = CurrentFolder();
     ChangeFolder("..");
+    bool inCollection = PathKind(GameFolderName()) == 2;
     Log("\tGrabbing Screenshot");
     TPixmap picture = GrabPixmap(0, 0, WindowPixelWidth(), WindowPixelHeight());
     ShowSavingNotice();
     std::string name = FreeScreenshotName(DateText(), TimeText());
     Log("\tSaving Screenshot : " + name);
-    bool saved = SavePixmapPNG(picture, name, PngCompression);
+    bool saved = inCollection && SavePixmapPNG(picture, name, PngCompression);
     Log("\tSaved Screenshot " + std::to_string(saved ? 1 : 0));
     Log("");
-    ChangeFolder(GameFolderName());
+    ChangeFolder(startedIn);
     AddMessage("Saved Screenshot", 1);
 }

@@ -11,6 +11,9 @@
 namespace {
 
 bool LoadedOnce = false;   // set by the first LoadScores of a run
+// The folder whose file was there but could not be read (another user's,
+// say): the list in memory must not replace scores never seen.
+std::string UnreadableIn;
 
 std::string JoinedBest(const Scores& record)
 {
@@ -50,6 +53,7 @@ void StartScores()
     ResetScoreRecords();
     ResetScorePanel();
     LoadedOnce = false;
+    UnreadableIn.clear();
     MakeDefaultKey();
 }
 
@@ -83,10 +87,12 @@ bool ParseRecordLine(const std::string& line, Scores& record)
 void LoadScores()
 {
     LoadedOnce = true;
+    UnreadableIn.clear();
     if (PathKind(ScoreFile) == 0) return;   // first run
     TStream in = OpenRead(ScoreFile);
     if (!in) {
         Log("Could not read " + ScoreFile + ", the scores in memory were kept.");
+        UnreadableIn = CurrentFolder();
         return;
     }
     ReadHeader(in);
@@ -99,7 +105,8 @@ bool SaveScores()
 {
     // Written beside the old file and renamed over it only once complete on
     // the disk: a crash or a full disk never costs the scores saved before.
-    TStream out = OpenWrite(ScoreTempFile);
+    bool mayWrite = UnreadableIn.empty() || CurrentFolder() != UnreadableIn;
+    TStream out = mayWrite ? OpenWrite(ScoreTempFile) : nullptr;
     bool written = out != nullptr;
     if (out) {
         WriteLine(out, Scramble(LoginName + "|" + LoginPassword, GameCode));
@@ -109,7 +116,7 @@ bool SaveScores()
         written = CloseStream(out);
     }
     if (written && RenameFile(ScoreTempFile, ScoreFile)) return true;
-    DeleteFile(ScoreTempFile);
+    if (mayWrite) DeleteFile(ScoreTempFile);
     Log("Could not write " + ScoreFile + ", the scores were not saved.");
     return false;
 }

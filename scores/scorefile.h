@@ -7,7 +7,8 @@
 // by the game when a game has ended (RecordFinishedGame) and by the closing
 // screen (SaveScores). Damaged lines are dropped without a word; a file that
 // cannot be read or written leaves the list in memory as it was and logs one
-// line; the game goes on either way.
+// line, and one that was there but could not be read is never replaced by
+// that list; the game goes on either way.
 #pragma once
 
 #include "records.h"

@@ -191,8 +191,11 @@ void LoadCommonAssets()
 {
     SetAutoMidHandle(true);
     for (const char* line : {"", "Loading : Common Objects", "", "Switching to Default Folder", ""}) Log(line);
+    // Back to exactly where we were afterwards: a missing "Common/" must not
+    // leave the next "../" one folder too high.
+    std::string startedIn = CurrentFolder();
     ChangeFolder("../");
-    ChangeFolder("Common/");
+    if (!ChangeFolder("Common/")) Log("Could not find the folder Common/, the fonts, icons, logos and chime are missing.");
     Log("\tDefault Fonts");
     LoadFonts();
     Log("\tDefault Icons");
@@ -206,8 +209,7 @@ void LoadCommonAssets()
     if (GraphicsOpen == 0) ShowFirstFrame();
     Log("");
     Log("Switching to Game Folder");
-    ChangeFolder("../");
-    ChangeFolder(GameFolderName());
+    ChangeFolder(startedIn);
     BadgesImage = LoadAnimImage("badges.png", 64, 64, 0, 16, MaskedImage | FilteredImage);
     LoadSoundEffects();
     Call(Up.LoadScores);

@@ -5,7 +5,8 @@
 // ApplyGraphics runs at start-up and after "Apply" in the settings panel,
 // with the game's folder current. A crash marker ("crash.dat") exists only
 // while the mode changes; finding it the next time steers away from the
-// OpenGL back end. Missing assets load as empty handles and are not fatal.
+// OpenGL back end. Missing assets load as empty handles and are not fatal;
+// a missing "Common/" folder is logged in one line.
 #pragma once
 
 #include <array>

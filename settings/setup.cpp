@@ -18,6 +18,10 @@ namespace {
 constexpr const char* SetupFile = "Setup.ini";
 constexpr const char* SetupTempFile = "Setup.ini.new";
 
+// The folder whose file was there but could not be read (another user's,
+// say): the defaults in memory must not replace settings never seen.
+std::string UnreadableIn;
+
 bool StartsWith(const std::string& name, const std::string& prefix) { return Upper(Left(name, static_cast<int>(prefix.size()))) == prefix; }
 
 // Negative numbers count as positive; the one 32-bit value without a
@@ -90,6 +94,7 @@ bool ReadSetupFile()
     TStream in = OpenRead(SetupFile);
     if (!in) {
         Log("Could not read Setup.ini, keeping the default settings.");
+        UnreadableIn = CurrentFolder();
         return false;
     }
     Log("\tReading Setup File");
@@ -128,6 +133,7 @@ void LoadSetup()
     AudioDriverNames = ListAudioDrivers();
     for (const std::string& name : AudioDriverNames) DebugTrace(name);
     bool namedDriver = false;
+    UnreadableIn.clear();
     if (PathKind(SetupFile) != 0) namedDriver = ReadSetupFile();
     if (!namedDriver) Settings[AudioDriver] = ChooseAudioDriver(AudioDriverNames, Settings[AudioDriver]);
     SelectChosenDriver();
@@ -165,18 +171,25 @@ std::vector<std::string> SetupFileLines()
 
 void SaveSetup()
 {
+    // Back to exactly where we were, and up only into the data folder (the
+    // one holding the game's folder): with the game's folder missing, ".."
+    // would lead out of the data folder.
+    std::string startedIn = CurrentFolder();
     ChangeFolder("..");
+    bool inDataFolder = PathKind(GameFolderName()) == 2;
+    bool unreadableHere = !UnreadableIn.empty() && CurrentFolder() == UnreadableIn;
+    bool mayWrite = inDataFolder && !unreadableHere;
     // Write beside the old file and rename over it only once the new one is
     // complete on the disk.
-    TStream out = OpenWrite(SetupTempFile);
+    TStream out = mayWrite ? OpenWrite(SetupTempFile) : nullptr;
     bool written = out != nullptr;
     if (out) {
         for (const std::string& line : SetupFileLines()) WriteLine(out, line);
         written = CloseStream(out);
     }
     if (!written || !RenameFile(SetupTempFile, SetupFile)) {
-        DeleteFile(SetupTempFile);
+        if (mayWrite) DeleteFile(SetupTempFile);
         Log("Could not write Setup.ini, the settings were not saved.");
     }
-    ChangeFolder(GameFolderName());
+    ChangeFolder(startedIn);
 }

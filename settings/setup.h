@@ -6,7 +6,8 @@
 // and steps up to it. The file is replaced atomically (written beside it,
 // then renamed over it), so a crash or a full disk never leaves a damaged
 // file. A file that cannot be read or written is logged in one line and the
-// program goes on with the tables it has.
+// program goes on with the tables it has; one that was there but could not
+// be read is never replaced by them.
 #pragma once
 
 #include <string>
