@@ -525,26 +525,13 @@ size_t MemoryRead(void* target, size_t size, size_t count, void* source)
     return items;
 }
 
-int MemorySeek(void* source, ogg_int64_t offset, int whence)
-{
-    MemoryReader& reader = *static_cast<MemoryReader*>(source);
-    const auto size = static_cast<ogg_int64_t>(reader.bytes->size());
-    ogg_int64_t base = 0;
-    if (whence == SEEK_CUR) base = static_cast<ogg_int64_t>(reader.at);
-    else if (whence == SEEK_END) base = size;
-    else if (whence != SEEK_SET) return -1;
-    const ogg_int64_t target = base + offset;
-    if (target < 0 || target > size) return -1;
-    reader.at = static_cast<size_t>(target);
-    return 0;
-}
-
-long MemoryTell(void* source) { return static_cast<long>(static_cast<MemoryReader*>(source)->at); }
-
 bool DecodeOgg(const std::vector<uint8_t>& file, SoundData& sound)
 {
     MemoryReader reader{&file, 0};
-    const ov_callbacks callbacks{MemoryRead, MemorySeek, nullptr, MemoryTell};
+    // Read as a stream, front to back: opened seekable, vorbisfile scans every
+    // link of a chain first, leaks when a later link is damaged, and can
+    // start decoding past a short first link.
+    const ov_callbacks callbacks{MemoryRead, nullptr, nullptr, nullptr};
     OggVorbis_File vf;
     if (ov_open_callbacks(&reader, &vf, nullptr, 0, callbacks) < 0) return false;
     const vorbis_info* info = ov_info(&vf, -1);

@@ -13,10 +13,15 @@
 #include <csetjmp>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
 constexpr int MaxPictureSide = 16384;
+// 256 MiB of RGBA at most: two sides at the limit would need 1 GiB per copy.
+constexpr size_t MaxPicturePixels = size_t(64) << 20;
+// Deflate expands its input at most 1032 times.
+constexpr size_t MaxInflation = 1032;
 
 // libpng reports errors by longjmp; these wrappers keep that inside C frames
 // and hold no C++ objects with destructors across the jump.
@@ -24,6 +29,7 @@ struct PngRead {
     std::FILE* file = nullptr;
     png_structp png = nullptr;
     png_infop info = nullptr;
+    size_t fileBytes = 0;
 };
 
 bool DecodePng(PngRead& r, TPixmap& out, bool& hadAlpha, uint8_t** rows)
@@ -34,7 +40,10 @@ bool DecodePng(PngRead& r, TPixmap& out, bool& hadAlpha, uint8_t** rows)
     png_uint_32 w = png_get_image_width(r.png, r.info), h = png_get_image_height(r.png, r.info);
     int colourType = png_get_color_type(r.png, r.info);
     hadAlpha = (colourType & PNG_COLOR_MASK_ALPHA) || png_get_valid(r.png, r.info, PNG_INFO_tRNS);
-    if (w == 0 || h == 0 || w > MaxPictureSide || h > MaxPictureSide) return false;
+    if (w == 0 || h == 0 || w > MaxPictureSide || h > MaxPictureSide || size_t(w) * h > MaxPicturePixels) return false;
+    // Rows the file is too short to hold mark a damaged header: refuse it
+    // before allocating a picture that could only fail to fill.
+    if (size_t(h) * png_get_rowbytes(r.png, r.info) > MaxInflation * r.fileBytes) return false;
     png_set_expand(r.png);
     png_set_strip_16(r.png);
     png_set_gray_to_rgb(r.png);
@@ -56,6 +65,8 @@ TPixmap ReadPng(const std::string& path, bool& hadAlpha)
     PngRead r;
     r.file = std::fopen(path.c_str(), "rb");
     if (!r.file) return pm;
+    if (std::fseek(r.file, 0, SEEK_END) == 0) r.fileBytes = static_cast<size_t>(std::max(0L, std::ftell(r.file)));
+    std::rewind(r.file);
     r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     r.info = r.png ? png_create_info_struct(r.png) : nullptr;
     std::vector<uint8_t*> rows(MaxPictureSide);
@@ -231,10 +242,18 @@ RenderedGlyph RenderGlyph(FT_Face face, int code, bool smooth)
     // 8-bit text is Latin-1, whose codes are the Unicode code points.
     FT_UInt index = FT_Get_Char_Index(face, static_cast<FT_ULong>(code));
     if (index == 0 && code != 32) return g;
-    FT_Int32 loadFlags = FT_LOAD_RENDER | (smooth ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
-    if (FT_Load_Glyph(face, index, loadFlags) != 0) return g;
+    if (FT_Load_Glyph(face, index, smooth ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO) != 0) return g;
     FT_GlyphSlot slot = face->glyph;
+    // Real glyphs stay near the pixel size; a damaged header can scale them to
+    // thousands of pixels, and 224 of those would not fit in memory (nor would
+    // their advances add up within an int).
+    const long maxSide = 4L * face->size->metrics.y_ppem + 8;
+    if (slot->metrics.width > maxSide * 64 || slot->metrics.height > maxSide * 64 ||
+        std::labs(slot->advance.x) > maxSide * 64)
+        return g;
+    if (FT_Render_Glyph(slot, smooth ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0) return g;
     const FT_Bitmap& bm = slot->bitmap;
+    if (bm.width > static_cast<unsigned>(maxSide) || bm.rows > static_cast<unsigned>(maxSide)) return g;
     g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
     g.left = slot->bitmap_left;
     g.top = static_cast<int>(face->size->metrics.ascender >> 6) - slot->bitmap_top;

@@ -22,7 +22,7 @@ for t in "${targets[@]}"; do
   cp -r "$root/tests/fuzz/corpus/$t/." "$work/"
   start=$(date +%s)
   # Dummy video and no sound device: the readers need no display.
-  SDL_VIDEODRIVER=dummy "$build/tests/fuzz/fuzz_$t" "$work" -max_total_time="$seconds" -timeout=10 \
+  SDL_VIDEODRIVER=dummy "$build/tests/fuzz/fuzz_$t" "$work" -max_total_time="$seconds" -timeout=10 -close_fd_mask=2 \
     -artifact_prefix="$build/findings/$t-" -print_final_stats=1 >"$build/fuzz_$t.log" 2>&1 || {
       echo "fuzz_$t: FOUND A PROBLEM (see $build/fuzz_$t.log and $build/findings/)"; tail -30 "$build/fuzz_$t.log"; exit 1; }
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/fuzz_$t.log" | grep -o '[0-9]*$' || echo "?")
