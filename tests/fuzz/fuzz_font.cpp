@@ -8,6 +8,7 @@
 // A font that loads must keep every glyph on its page, and a line's width
 // must be the sum of its characters' widths.
 #include "platform.h"
+#include "fuzz_support.h"
 #include "internal.h"
 
 #include <cstdlib>
@@ -24,16 +25,8 @@ void StartOnce()
     static bool started = false;
     if (started) return;
     started = true;
-    std::filesystem::path base =
-        std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "fuzz-font-XXXXXX").string();
-    Folder = mkdtemp(pattern.data());
-    std::atexit([] { std::filesystem::remove_all(Folder); });
-    PlatformOptions options = HeadlessOptions();
-    options.startFolder = Folder.string();
-    InitPlatform(options);
-    SelectGraphicsDriver(DirectX7Driver);
-    if (!OpenGraphics(160, 120, 0, 60, 0)) std::abort();
+    Folder = StartFuzzPlatform("font");
+    OpenFuzzWindow(160, 120);
 }
 
 void CheckGlyphs(const FontData& font)

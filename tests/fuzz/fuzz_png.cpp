@@ -13,6 +13,7 @@
 // that fit, trims inside their frames, and a small pixmap that survives
 // being saved and read back.
 #include "platform.h"
+#include "fuzz_support.h"
 #include "internal.h"
 
 #include <algorithm>
@@ -30,16 +31,8 @@ void StartOnce()
     static bool started = false;
     if (started) return;
     started = true;
-    std::filesystem::path base =
-        std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "fuzz-png-XXXXXX").string();
-    Folder = mkdtemp(pattern.data());
-    std::atexit([] { std::filesystem::remove_all(Folder); });
-    PlatformOptions options = HeadlessOptions();
-    options.startFolder = Folder.string();
-    InitPlatform(options);
-    SelectGraphicsDriver(DirectX7Driver);
-    if (!OpenGraphics(96, 72, 0, 60, 0)) std::abort();
+    Folder = StartFuzzPlatform("png");
+    OpenFuzzWindow(96, 72);
 }
 
 struct Params {

@@ -9,6 +9,7 @@
 #include "scores/scorepanel.h"
 
 #include "platform.h"
+#include "fuzz_support.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -26,16 +27,7 @@ void StartOnce()
     static bool started = false;
     if (started) return;
     started = true;
-    // Saving syncs to the disk; in memory that costs nothing.
-    std::filesystem::path base =
-        std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "fuzz-scores-XXXXXX").string();
-    static std::filesystem::path folder = mkdtemp(pattern.data());
-    std::atexit([] { std::filesystem::remove_all(folder); });
-    PlatformOptions options = HeadlessOptions();
-    options.startFolder = folder.string();
-    InitPlatform(options);
-    ChangeFolder(folder.string());
+    StartFuzzPlatform("scores");
 }
 
 std::string ScrambledLines(const std::string& plain)

@@ -6,6 +6,7 @@
 #include "settings/setup.h"
 
 #include "platform.h"
+#include "fuzz_support.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,12 +20,8 @@ void StartOnce()
     static bool started = false;
     if (started) return;
     started = true;
-    std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-setup-XXXXXX").string();
-    std::filesystem::path folder = mkdtemp(pattern.data());
-    PlatformOptions options = HeadlessOptions();
-    options.startFolder = folder.string();
-    InitPlatform(options);
-    std::filesystem::create_directories(folder / "Files/271");
+    StartFuzzPlatform("setup");
+    std::filesystem::create_directories(FuzzFolder() / "Files/271");
     ChangeFolder("Files");
 }
 

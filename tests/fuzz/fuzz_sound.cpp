@@ -12,6 +12,7 @@
 // A sound that loads must have frames and a rate the file format allows,
 // and the mix must stay finite and within -1..1.
 #include "platform.h"
+#include "fuzz_support.h"
 
 #include <array>
 #include <cstdint>
@@ -30,14 +31,7 @@ void StartOnce()
     static bool started = false;
     if (started) return;
     started = true;
-    std::filesystem::path base =
-        std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "fuzz-sound-XXXXXX").string();
-    Folder = mkdtemp(pattern.data());
-    std::atexit([] { std::filesystem::remove_all(Folder); });
-    PlatformOptions options = HeadlessOptions();
-    options.startFolder = Folder.string();
-    InitPlatform(options);
+    Folder = StartFuzzPlatform("sound");
 }
 
 uint32_t OggCrc(const uint8_t* bytes, size_t count)
