@@ -11,7 +11,9 @@ xvfb() { xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
 timed() { local start=$SECONDS; "$@"; echo "($(( SECONDS - start )) s: $*)"; }
 
 timed bash "$root/scripts/build.sh"
-(cd "$root/build" && timed xvfb ctest --output-on-failure -j 2)
+(cd "$root/build" && timed xvfb ctest --output-on-failure -j 2 -E '^Soak$')
+# The soak on its own, so its frame and heap figures show in the log.
+(cd "$root/build" && timed ./tests/soak_test)
 
 # Leaks inside system libraries are suppressed; everything else fails the run.
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
