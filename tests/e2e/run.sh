@@ -45,7 +45,26 @@ win="$(timeout 30 xdotool search --sync --name 'Knotrunner' | head -n 1)" || fai
 wait_log "Finished Loading" 60
 sleep 3   # the loading screen holds for 2.5 s, then the title slides in
 
-hold z                           # start a game (Easy)
+key Tab                          # the settings panel slides in
+sleep 1
+focus; xdotool mousemove --window "$win" 290 71   # player 1's first button
+sleep 0.3
+hold q 0.3                       # held while the pointer rests there: bound
+xdotool mousemove --window "$win" 700 500
+sleep 0.3
+key F11                          # screenshot of the title with the panel hidden from it
+sleep 1.5
+key Tab                          # slide out (saves the settings)
+sleep 1
+grep -qxF $'Key=10,81\r' "$work/Files/Setup.ini" || fail "the new binding was not saved"
+shots=("$work"/Files/*.png)
+[ ${#shots[@]} -eq 1 ] && [ -f "${shots[0]}" ] || fail "expected one screenshot, found ${#shots[@]}"
+# Width and height from the PNG header (big-endian, bytes 16 to 23).
+read -r w0 w1 w2 w3 h0 h1 h2 h3 < <(od -An -tu1 -j16 -N8 "${shots[0]}")
+[ "$(( (w0 << 24) | (w1 << 16) | (w2 << 8) | w3 ))x$(( (h0 << 24) | (h1 << 16) | (h2 << 8) | h3 ))" = 800x600 ] \
+  || fail "the screenshot is not 800x600"
+head -c 8 "${shots[0]}" | od -An -tx1 | grep -q '89 50 4e 47' || fail "the screenshot is not a PNG"
+hold q                           # start a game (Easy) with the new binding
 sleep 1
 hold Up 0.3                      # straight up and off the board: game over
 sleep 6                          # about 14 steps, the game-over text, the name entry opens
@@ -71,7 +90,7 @@ done
 setup="$work/Files/Setup.ini"
 [ -f "$setup" ] || fail "Setup.ini was not written"
 grep -qxF $'[Graphics]\r' "$setup" || fail "Setup.ini lacks [Graphics]"
-grep -qxF $'Key=10,90\r' "$setup" || fail "Setup.ini lacks player 1's Button1 binding"
+grep -qxF $'Key=10,81\r' "$setup" || fail "Setup.ini lacks player 1's new Button1 binding"
 [ ! -e "$work/Files/271/crash.dat" ] || fail "crash marker left behind"
 records="$("$read_scores" "$work/Files/271")" || fail "score file unreadable"
 [ "$records" = "0|Tester|0|0" ] || fail "score file holds: $records"
