@@ -101,18 +101,6 @@ std::string Garbage(size_t size, unsigned seed)
     return bytes;
 }
 
-std::vector<std::string> SplitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find("\r\n", at);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(at, end - at));
-        at = end + 2;
-    }
-    return lines;
-}
-
 // Log lines that report a fault, in order.
 std::vector<std::string> FaultLines(const std::string& logPath)
 {

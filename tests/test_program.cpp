@@ -8,18 +8,7 @@ namespace {
 
 using Program = ProgramTest;
 
-std::vector<std::string> LogLines()
-{
-    std::vector<std::string> lines;
-    std::string text = ReadBytes("Files/Debug.txt");
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find("\r\n", at);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(at, end - at));
-        at = end + 2;
-    }
-    return lines;
-}
+std::vector<std::string> LogLines() { return SplitLines(ReadBytes("Files/Debug.txt")); }
 
 TEST_F(Program, StartsQuitsAndLogsItsHeaderAndSetupLines)
 {

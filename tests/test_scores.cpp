@@ -33,18 +33,6 @@ Scores Record(int64_t score, int64_t timestamp, const std::string& name, int mod
     return r;
 }
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find("\r\n", at);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(at, end - at));
-        at = end + 2;
-    }
-    return lines;
-}
-
 std::string JoinLines(const std::vector<std::string>& lines)
 {
     std::string text;
@@ -74,7 +62,7 @@ protected:
     static std::vector<std::string> LogLines()
     {
         CloseLog();
-        std::vector<std::string> lines = Lines(ReadBytes("Debug.txt"));
+        std::vector<std::string> lines = SplitLines(ReadBytes("Debug.txt"));
         OpenLog("Debug.txt");
         return lines;
     }
@@ -264,7 +252,7 @@ TEST_F(ScoreRecords, RecordsSurviveSavingAndLoading)
     LoginPassword = "pw";
     ASSERT_TRUE(SaveScores());
 
-    std::vector<std::string> lines = Lines(ReadBytes(ScoreFile));
+    std::vector<std::string> lines = SplitLines(ReadBytes(ScoreFile));
     ASSERT_EQ(lines.size(), 6u);
     for (const std::string& line : lines) EXPECT_TRUE(IsUpperHex(line));
     EXPECT_EQ(Unscramble(lines[0], GameCode), "user|pw");
@@ -296,7 +284,7 @@ TEST_F(ScoreRecords, ADamagedLineIsDroppedAndTheOthersLoad)
     LocalScores = {Record(3, 30, "c"), Record(2, 20, "b"), Record(1, 10, "a")};
     LoginName = "n";
     ASSERT_TRUE(SaveScores());
-    std::vector<std::string> lines = Lines(ReadBytes(ScoreFile));
+    std::vector<std::string> lines = SplitLines(ReadBytes(ScoreFile));
     ASSERT_EQ(lines.size(), 4u);
     lines[2][5] = lines[2][5] == 'A' ? 'B' : 'A';
     lines.insert(lines.begin() + 3, "|");                  // short: split unchanged, but holds no record
@@ -322,7 +310,7 @@ TEST_F(ScoreRecords, CleanedCredentialsAreWrittenBack)
     EXPECT_EQ(LoginName, "a:b");
     CleanCredentials();
     ASSERT_TRUE(SaveScores());
-    EXPECT_EQ(Unscramble(Lines(ReadBytes(ScoreFile))[0], GameCode), "a_b|c_d");
+    EXPECT_EQ(Unscramble(SplitLines(ReadBytes(ScoreFile))[0], GameCode), "a_b|c_d");
 }
 
 TEST_F(ScoreRecords, AMissingFileLeavesEverythingAsItWas)
