@@ -145,7 +145,9 @@ TEST_F(Soak, HundredThousandFramesOfRandomInput)
     for (int slot : {Fullscreen, GfxEngine, ModeWidth, ModeHeight, FrameSkip, MasterVolume, SoundVolume, MusicVolume})
         EXPECT_EQ(Settings[static_cast<size_t>(slot)], settings[static_cast<size_t>(slot)]) << slot;
     for (size_t slot = 0; slot < 100; ++slot) {
-        if (bindings[slot] > 0) EXPECT_EQ(KeyBinding[slot], bindings[slot]) << slot;
+        if (bindings[slot] > 0) {
+            EXPECT_EQ(KeyBinding[slot], bindings[slot]) << slot;
+        }
     }
     std::filesystem::current_path("271");
     StartScores();
