@@ -236,6 +236,7 @@ void TitleLoop()
         ReleaseTabLatch(s);
         DrawGameLogo(s, panelW);
         FrameUpdate(1);
+        if (Call(Up.RunPendingReplay) != 0) s.escapeLatch = 1, s.startLatch = 1, s.tabLatch = 1;
         if (!KeyIsDown(KeyEscape)) s.escapeLatch = 0;
         if (s.escapeLatch == 0 && KeyIsDown(KeyEscape)) break;
     }

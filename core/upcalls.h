@@ -33,6 +33,7 @@ struct UpcallTable {
     // game/
     std::function<void()> LoadGameAssets;
     std::function<void()> RunGame;
+    std::function<int()> RunPendingReplay;   // 1 when the score panel's replay was watched
     std::function<void()> DrawScorePopups;
     std::function<void()> DrawMessages;
     std::function<void(const std::string& text, int code)> AddMessage;

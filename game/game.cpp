@@ -3,6 +3,7 @@
 
 #include "effects.h"
 #include "gameassets.h"
+#include "replay.h"
 
 #include "audio/sfx.h"
 #include "core/draw.h"
@@ -12,7 +13,6 @@
 #include "scores/nameentry.h"
 #include "scores/records.h"
 #include "scores/scorefile.h"
-#include "settings/controls.h"
 
 #include "platform.h"
 
@@ -223,26 +223,20 @@ void Step(GameState& g)
     }
 }
 
-bool DirectionHeld(int action) { return ControlHeld(action, 1); }
-
-bool AnyDirectionHeld()
-{
-    return DirectionHeld(ActionUp) || DirectionHeld(ActionDown) || DirectionHeld(ActionLeft) || DirectionHeld(ActionRight);
-}
-
-// Later rows win within a frame; a reversal is never accepted.
-void ReadDirections(GameState& g)
+// Later rows win within a frame; a reversal is never accepted. `held` holds
+// the directions of player 1 as sampled once for this frame (HeldUp...).
+void ReadDirections(GameState& g, int held)
 {
     struct Row {
-        int action;
+        int bit;
         bool vertical;
         int qx, qy;
     };
-    constexpr Row rows[] = {{ActionUp, true, 0, -1}, {ActionDown, true, 0, 1}, {ActionLeft, false, -1, 0},
-                            {ActionRight, false, 1, 0}};
+    constexpr Row rows[] = {{HeldUp, true, 0, -1}, {HeldDown, true, 0, 1}, {HeldLeft, false, -1, 0},
+                            {HeldRight, false, 1, 0}};
     for (const Row& r : rows) {
         bool free = r.vertical ? g.dy == 0 : g.dx == 0;
-        if (!free || !DirectionHeld(r.action)) continue;
+        if (!free || (held & r.bit) == 0) continue;
         g.qx = r.qx, g.qy = r.qy;
         if (g.stepTimer > HeldTimer) g.stepTimer = 0;
     }
@@ -283,13 +277,18 @@ void GameFrame(GameState& g)
     // starts the first step on the next frame.
     if (g.dx != 0 || g.dy != 0) g.stepTimer -= 1;
     if (g.stepTimer <= 0) Step(g);
-    if (g.phase == Playing) ReadDirections(g);
-    if (g.phase == WaitRelease && !AnyDirectionHeld()) g.phase = Playing;
+    // Read once per frame, so a replay can give the game the same controls.
+    int held = FrameHeld();
+    if (g.phase == Playing) ReadDirections(g, held);
+    if (g.phase == WaitRelease && held == 0) g.phase = Playing;
     CheckLevelComplete(g);
     ResetDrawState();
     SetScaleXY(1);
     UpdateParticles();
-    if (FrameUpdate(0) == PauseQuit) g.endReason = EndQuit;
+    BeforeFrameUpdate();
+    int32_t seed = CurrentRandomSeed();
+    int pause = FrameUpdate(0);
+    if (FinishFrame(held, pause, seed) == PauseQuit) g.endReason = EndQuit;
 }
 
 namespace {
@@ -304,6 +303,8 @@ void DrawGameOverText(int r, int g, int b, int reach)
         }
 }
 
+} // namespace
+
 void ShowGameOver()
 {
     Flip(-1);
@@ -315,11 +316,15 @@ void ShowGameOver()
     SleepMillis(1500);
 }
 
-void FinishGame(const GameState& g)
+namespace {
+
+Scores FinishGame(const GameState& g)
 {
     InGame = 0;
     EnterName();
-    RecordFinishedGame(FinishedGameRecord(CurrentScore, GameMode, g.endReason == EndQuit ? 1 : 0));
+    Scores record = FinishedGameRecord(CurrentScore, GameMode, g.endReason == EndQuit ? 1 : 0);
+    RecordFinishedGame(record);
+    return record;
 }
 
 } // namespace
@@ -339,8 +344,9 @@ GameState StartGame()
 
 void RunGame()
 {
+    BeginRecording();
     GameState g = StartGame();
     while (g.endReason == EndRunning) GameFrame(g);
     ShowGameOver();
-    FinishGame(g);
+    StoreRecording(FinishGame(g), g.level);
 }

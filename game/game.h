@@ -53,4 +53,5 @@ struct GameState {
 int GenerateLevel(int gameMode, int levelNumber);
 GameState StartGame();
 void GameFrame(GameState& g);     // one frame: draw, step, controls, FrameUpdate
+void ShowGameOver();              // "Game Over" over the last frame, for 1.5 s
 void RunGame();

@@ -4,6 +4,7 @@
 #include "effects.h"
 #include "game.h"
 #include "gameassets.h"
+#include "replay.h"
 #include "screenshot.h"
 
 #include "audio/sfx.h"
@@ -35,6 +36,7 @@ void WireUpcalls()
     Up.DrawScoreTable = DrawHiscoreTab;
     Up.ResetScorePanel = ResetScorePanel;
     Up.RunGame = RunGame;
+    Up.RunPendingReplay = RunPendingReplay;
     Up.TakeScreenshot = TakeScreenshot;
     Up.PlaySfx = PlaySfx;
     Up.DrawScorePopups = DrawScorePopups;

@@ -217,6 +217,8 @@ std::string CurrentFolder();
 bool MakeFolder(const std::string& path);
 bool DeleteFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to); // replaces `to` atomically
+int64_t FileSize(const std::string& path);               // bytes of a file, -1 when it is no file
+std::vector<std::string> ListFolder(const std::string& path); // entry names, sorted; empty on failure
 TStream OpenRead(const std::string& path);
 TStream OpenWrite(const std::string& path);
 std::string ReadLine(const TStream& stream);
@@ -233,6 +235,9 @@ void SleepMillis(int ms);
 std::string DateText();     // "07 Mar 2026" in English whatever the locale
 std::string TimeText();     // "13:05:09"
 void SeedRandom(int32_t seed);
+// The generator's whole state: SeedRandom(CurrentRandomSeed()) resumes the
+// sequence exactly where it stands (replays rely on it).
+int32_t CurrentRandomSeed();
 int RandomInt(int min, int max);
 double RandomFloat(double min, double max);
 

@@ -10,10 +10,12 @@
 
 #include <SDL.h>
 
+#include <dirent.h>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -193,6 +195,8 @@ void SeedRandom(int32_t seed)
     if (RandomState == 0 || RandomState == RandomModulus) RandomState = RandomStartState;
 }
 
+int32_t CurrentRandomSeed() { return RandomState; }
+
 int RandomInt(int min, int max)
 {
     int64_t d = static_cast<int64_t>(max) - min;
@@ -239,6 +243,27 @@ bool DeleteFile(const std::string& path)
 }
 
 bool RenameFile(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+
+int64_t FileSize(const std::string& path)
+{
+    struct stat st{};
+    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+std::vector<std::string> ListFolder(const std::string& path)
+{
+    std::vector<std::string> names;
+    DIR* dir = path.empty() ? nullptr : opendir(path.c_str());
+    if (!dir) return names;
+    while (const dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 namespace {
 TStream OpenStream(const std::string& path, bool writing)

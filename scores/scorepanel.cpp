@@ -1,6 +1,8 @@
 // scorepanel.cpp - ranking, history chart and details of one score table.
 #include "scorepanel.h"
 
+#include "replayfile.h"
+
 #include "core/assets.h"
 #include "core/draw.h"
 #include "core/frame.h"
@@ -202,6 +204,25 @@ void DrawBadges(const Scores& e, const Layout& at)
     SetScaleXY(1);
 }
 
+// "Watch replay" for a record that has one: a click on it or the W key
+// (no default binding uses W) asks the title to play it.
+void DrawWatchButton(const Scores& e, const Layout& at)
+{
+    constexpr int KeyW = 87, ButtonHeight = 22, Padding = 12;
+    std::string path = ReplayForRecord(e);
+    if (path.empty()) return;
+    SetDrawFont(FontSlots[3]);
+    const std::string label = "Watch replay [W]";
+    int w = StringWidth(label) + Padding;
+    int x = at.panelX + at.panelW + 1 - w, y = at.bottom - 665;
+    bool over = PointerInRect(x, y, w, ButtonHeight);
+    SetColour(0, 0, 80, over ? 0.9 : 0.6);
+    DrawRect(x, y, w, ButtonHeight);
+    SetColour(255, 255, 255, 1);
+    DrawTextAligned(x + w / 2, y + ButtonHeight / 2, label, 1, 1);
+    if ((over && LeftClicked > 0) || KeyWasHit(KeyW) > 0) PendingReplay = path;
+}
+
 void DrawDetails(const Scores& e, const Layout& at)
 {
     SetColour(255, 255, 255, 0.6);
@@ -219,6 +240,7 @@ void DrawDetails(const Scores& e, const Layout& at)
     DrawTextAligned(at.panelX + 9, at.bottom - 583, DateOfTimestamp(e.Timestamp) + ", " + TimeOfTimestamp(e.Timestamp),
                     0, 2);
     DrawBadges(e, at);
+    DrawWatchButton(e, at);
 }
 
 } // namespace
