@@ -375,7 +375,8 @@ TEST_F(Faults, AGameIsPlayedWithEveryAssetMissingOrCutShort)
         SCOPED_TRACE(cut ? "cut short" : "missing");
         for (const char* sub : {"Files/Common", "Files/271"})
             for (const auto& entry : fs::directory_iterator(sub)) {
-                if (entry.path().filename() == "nuscores.dat") continue;
+                // The score file and the replays folder are the player's, not assets.
+                if (entry.path().filename() == "nuscores.dat" || entry.is_directory()) continue;
                 std::string bytes = ReadBytes(entry.path().string());
                 if (cut) WriteBytes(entry.path().string(), bytes.substr(0, bytes.size() / 3));
                 else fs::remove(entry.path());
