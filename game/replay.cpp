@@ -183,7 +183,7 @@ void BeginPlayback(const Replay& replay, bool watching)
     GameMode = replay.mode;
     InGame = 0;
     if (!watching) SettingsOpen = 0;
-    if (watching) FlushInput();
+    FlushInput();
     if (ReplayReseeds) SeedRandom(replay.seed);
 }
 

@@ -4,6 +4,9 @@
 // screenshots, ending through the closing screen. It prints the frames run
 // and the heap in use after warm-up and at the end, and checks that the heap
 // stays flat and that the files written at the end read back as they were.
+// Every game's replay is kept aside as it is written (the folder itself keeps
+// only the best and newest) and verified at the end: each must reproduce its
+// score, level and frame count.
 #include "program_support.h"
 
 #include "core/frame.h"
@@ -11,6 +14,7 @@
 #include "core/startup.h"
 #include "core/upcalls.h"
 #include "game/effects.h"
+#include "game/replay.h"
 #include "scores/records.h"
 #include "scores/scorefile.h"
 #include "settings/setup.h"
@@ -65,6 +69,7 @@ protected:
         else if (roll < 85) InjectPointer(Pick(160), Pick(120));
         else if (roll < 92) Click(now, Pick(160), Pick(120));
         else if (roll < 94) ResetBindingDefaults(); // undo wild rebinding now and then
+        else if (roll < 95) Settings[FrameSkip] = 1 - Settings[FrameSkip];
     }
 
     // "Apply" on the settings panel, the slow path that reopens everything.
@@ -87,6 +92,50 @@ protected:
         else HoldKey(now, 13, 40), HoldKey(now + 300, 27, 60), HoldKey(now + 3500, 32, 60);
     }
 
+    // Copies of every replay written, verified once the program has ended.
+    void KeepReplays()
+    {
+        std::filesystem::create_directories(folder / "kept");
+        ReplayStored = [this](const std::string& path) {
+            std::filesystem::path copy = folder / "kept" / (std::to_string(++kept) + ".rpl");
+            std::filesystem::copy_file(path, copy);
+        };
+    }
+
+    void VerifyKeptReplays()
+    {
+        ReplayStored = nullptr;
+        ClearScheduledInput();
+        CloseGraphics();   // checking draws nothing
+        std::array<int, 3> byMode{};
+        int matched = 0, paused = 0, reseeded = 0;
+        long frames = 0;
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 1; i <= kept; ++i) {
+            std::string path = (folder / "kept" / (std::to_string(i) + ".rpl")).string();
+            Replay r;
+            std::string reason, line;
+            ASSERT_TRUE(ReadReplay(path, r, reason)) << reason;
+            int code = VerifyReplay(path, line);
+            EXPECT_EQ(code, 0) << "game " << i << ": " << line;
+            if (code == 0) ++matched;
+            byMode[static_cast<size_t>(r.mode)] += 1;
+            frames += static_cast<long>(r.frames);
+            for (const ReplayRun& run : r.runs) {
+                if (run.event && run.pause != 0) ++paused;
+                if (run.event && run.pause == 0) ++reseeded;
+            }
+        }
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("soak: %d of %d replays verified (Easy %d, Medium %d, Hard %d; %ld game frames, %d pause menu choices,"
+                    " %d other reseeds) in %.1f s\n",
+                    matched, kept, byMode[0], byMode[1], byMode[2], frames, paused, reseeded, seconds);
+        EXPECT_EQ(matched, kept);
+        EXPECT_GT(kept, 10) << "the soak should have recorded many games";
+    }
+
+    int kept = 0;
+
     void Drive()
     {
         int32_t now = TickMillis();
@@ -106,6 +155,7 @@ TEST_F(Soak, HundredThousandFramesOfRandomInput)
     // Small sizes of every aspect ratio: the panel may switch between them.
     options.displayModes = {{160, 120, 32, 60}, {160, 90, 32, 60}, {160, 100, 32, 60}};
     ScheduleInput(5000, [this] { Drive(); });
+    KeepReplays();
     auto start = std::chrono::steady_clock::now();
     int64_t startHeap = MemoryInUse();
     EXPECT_THROW(
@@ -162,6 +212,7 @@ TEST_F(Soak, HundredThousandFramesOfRandomInput)
         ++a;
     }
     EXPECT_GT(scores.size(), 10u) << "the soak should have played many games";
+    VerifyKeptReplays();
 }
 
 } // namespace
