@@ -183,7 +183,10 @@ void BeginPlayback(const Replay& replay, bool watching)
     GameMode = replay.mode;
     InGame = 0;
     if (!watching) SettingsOpen = 0;
+    // The press that asked for the replay must not end it: mouse buttons
+    // also count as key codes 1..3, which flushing leaves alone.
     FlushInput();
+    AnyKeyOrClick();
     if (ReplayReseeds) SeedRandom(replay.seed);
 }
 

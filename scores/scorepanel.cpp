@@ -214,7 +214,7 @@ void DrawWatchButton(const Scores& e, const Layout& at)
     SetDrawFont(FontSlots[3]);
     const std::string label = "Watch replay [W]";
     int w = StringWidth(label) + Padding;
-    int x = at.panelX + at.panelW + 1 - w, y = at.bottom - 665;
+    int x = at.panelX + at.panelW - Padding - w, y = at.bottom - 665;
     bool over = PointerInRect(x, y, w, ButtonHeight);
     SetColour(0, 0, 80, over ? 0.9 : 0.6);
     DrawRect(x, y, w, ButtonHeight);

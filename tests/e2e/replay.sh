@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# End-to-end replay: the real game on a real X server with real X input
+# (xdotool). It plays a game (standing still for a while, then turning until
+# it crashes), names it, and finds its replay beside the score file; then,
+# on the title's score pane, selects the record and watches the replay twice:
+# once started with the mouse on "Watch replay" and ended with a key, once
+# started with W and ended with a click. The "Replay" banner must be on the
+# screen while it plays and gone after, the title must be back, and the score
+# file and the replay folder must not change. Last, `knotrunner --verify` on
+# the replay prints the score the pane shows and exits 0.
+# Usage: replay.sh GAME_BINARY DATA_FOLDER READ_SCORES XWD_PIXEL
+set -euo pipefail
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
+game="$1"
+data="$2"
+read_scores="$3"
+xwd_pixel="$4"
+work="$(mktemp -d)"
+pid=""
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+cp "$game" "$work/knotrunner"
+cp -r "$data" "$work/Files"
+rm -rf "$work/Files/Debug.txt" "$work/Files/Setup.ini" "$work/Files/271/nuscores.dat" "$work/Files/271/replays"
+log="$work/Files/Debug.txt"
+replays="$work/Files/271/replays"
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- Debug.txt"; cat "$log" 2>/dev/null || true
+  echo "--- the game's own output (last lines)"; grep -v '^ALSA lib' "$work/out.txt" 2>/dev/null | tail -40 || true
+  exit 1
+}
+wait_log() {
+  for _ in $(seq 1 $(( $2 * 10 ))); do
+    grep -qxF "$1"$'\r' "$log" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "log never said: $1"
+}
+focus() { xdotool windowfocus --sync "$win" 2>/dev/null || true; }
+key() { focus; xdotool key --delay 80 "$@"; }
+hold() { focus; xdotool keydown "$1"; sleep "${2:-0.2}"; xdotool keyup "$1"; }
+# Held for a few frames: the pane selects on the button being down, not on a click.
+click_at() { focus; xdotool mousemove --window "$win" "$1" "$2"; sleep 0.3; xdotool mousedown 1; sleep 0.2; xdotool mouseup 1; }
+# The banner: a red box at the top centre of the 800 x 600 window (logical
+# 1280 x 960 scaled by 0.625), with "Replay" in white.
+banner_shown() {
+  xwd -silent -id "$win" >"$work/shot.xwd" || fail "xwd could not take the window"
+  local r g b
+  read -r r g b < <("$xwd_pixel" "$work/shot.xwd" 336 8) || fail "could not read the window dump"
+  echo "banner pixel: $r $g $b"
+  [ "$r" -ge 120 ] && [ "$g" -le 90 ] && [ "$b" -le 90 ]
+}
+fingerprint() { (cd "$work/Files/271" && md5sum nuscores.dat replays/*) }
+
+(cd / && exec "$work/knotrunner") >"$work/out.txt" 2>&1 &
+pid=$!
+win="$(timeout 30 xdotool search --sync --name 'Knotrunner' | head -n 1)" || fail "no window appeared"
+wait_log "Finished Loading" 60
+sleep 3
+
+# A game on Easy: six seconds standing at the start, then right, down and
+# left until it runs into something.
+hold z
+sleep 6
+hold Right 0.15
+sleep 1.2
+hold Down 0.15
+sleep 1.2
+hold Left 0.15
+sleep 8                          # the crash, "Game Over", the name entry opens
+key BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
+focus; xdotool type --delay 60 "Watcher"
+sleep 0.5
+hold Return
+sleep 2                          # back on the title; the pane slides in
+
+shopt -s nullglob
+files=("$replays"/*.rpl)
+[ ${#files[@]} -eq 1 ] || fail "expected one replay, found ${#files[@]}"
+replay="${files[0]}"
+grep -qxF $'name Watcher\r' "$replay" || fail "the replay is not the named game's"
+record="$("$read_scores" "$work/Files/271")" || fail "score file unreadable"
+score="${record%%|*}"
+before="$(fingerprint)"
+
+# Select the record (first ranking row), then "Watch replay" with the mouse.
+click_at 625 237
+sleep 0.5
+xdotool mousemove --window "$win" 770 185
+sleep 0.3
+banner_shown && fail "a banner before any replay"
+click_at 770 185
+sleep 1.5
+banner_shown || fail "no Replay banner while watching (started with the mouse)"
+hold space                       # any key ends it
+sleep 1.5
+banner_shown && fail "the banner stayed after a key"
+kill -0 "$pid" 2>/dev/null || fail "the game ended"
+
+# Again with W, ended by a click.
+xdotool mousemove --window "$win" 625 237
+sleep 0.5
+hold w
+sleep 1.5
+banner_shown || fail "no Replay banner while watching (started with W)"
+click_at 400 300
+sleep 1.5
+banner_shown && fail "the banner stayed after a click"
+after="$(fingerprint)"
+[ "$before" = "$after" ] || fail "watching changed the score file or the replays: $before / $after"
+[ "$("$read_scores" "$work/Files/271")" = "$record" ] || fail "watching added a record"
+
+hold Escape
+wait_log "Play again, soon!!" 10
+sleep 2.5
+key space
+for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "the game did not end after the closing page"
+wait "$pid" && status=0 || status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "exit status $status"
+[ "$(cd "$work/Files/271" && md5sum replays/*)" = "$(echo "$before" | grep ' replays/')" ] || fail "the replays changed on closing"
+
+verdict="$("$work/knotrunner" --verify "$replay")" && vstatus=0 || vstatus=$?
+echo "verify: $verdict"
+[ "$vstatus" -eq 0 ] || fail "--verify exited $vstatus: $verdict"
+case "$verdict" in
+  "score $score level "*": matches") ;;
+  *) fail "--verify printed '$verdict', the pane shows $score" ;;
+esac
+echo "End-to-end replay: game recorded (score $score), watched twice from the pane with the banner, ended by a key and a click, files unchanged, --verify matches."
