@@ -278,13 +278,20 @@ TEST_F(RecordedGame, ReplayedGameMatchesEveryFrameAndWithoutTheRecordedSeedsItDr
     ASSERT_EQ(replayed.size(), recorded.size());
     for (size_t i = 0; i < recorded.size(); ++i) ASSERT_EQ(replayed[i], recorded[i]) << "frame " << i + 1;
 
-    // Without the recorded random states the game drifts from the first frame.
+    // Without the recorded random states the game drifts: from the first
+    // frame without any, from the pause on without the one the pause left.
+    auto firstDifference = [&recorded](const std::vector<uint64_t>& other) {
+        size_t same = 0;
+        while (same < other.size() && same < recorded.size() && other[same] == recorded[same]) ++same;
+        return same;
+    };
     ReplayReseeds = false;
-    std::vector<uint64_t> drifting = PlayBack(r);
+    EXPECT_EQ(firstDifference(PlayBack(r)), 0u);
     ReplayReseeds = true;
-    size_t same = 0;
-    while (same < drifting.size() && same < recorded.size() && drifting[same] == recorded[same]) ++same;
-    EXPECT_LT(same, recorded.size());
+    Replay noPauseSeed = r;
+    for (ReplayRun& run : noPauseSeed.runs)
+        if (run.event) run.seed = 0;
+    EXPECT_EQ(firstDifference(PlayBack(noPauseSeed)), 60u) << "the frame of the pause menu";
 
     std::string line;
     EXPECT_EQ(VerifyReplay(stored, line), 0) << line;
