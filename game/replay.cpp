@@ -179,7 +179,9 @@ void BeginPlayback(const Replay& replay, bool watching)
     Watching = watching;
     Aborted = false;
     // No pause menu: its choices come from the file. Checking needs no panel.
-    SavedMode = GameMode, SavedInGame = InGame, SavedSettingsOpen = SettingsOpen;
+    SavedMode = GameMode;
+    SavedInGame = InGame;
+    SavedSettingsOpen = SettingsOpen;
     GameMode = replay.mode;
     InGame = 0;
     if (!watching) SettingsOpen = 0;
@@ -195,7 +197,8 @@ ReplayOutcome EndPlayback(bool finished)
     ReplayOutcome out{CurrentScore, 0, FramesDone, finished, Aborted};
     State = TapeIdle;
     Tape = Replay{};
-    GameMode = SavedMode, InGame = SavedInGame;
+    GameMode = SavedMode;
+    InGame = SavedInGame;
     if (!Watching) SettingsOpen = SavedSettingsOpen;
     return out;
 }

@@ -17,6 +17,12 @@ constexpr int PauseNone = 0, PauseContinue = 1, PauseQuit = 99;
 constexpr int64_t MaxSeed = 2147483647;
 constexpr size_t FirstRunLine = 10;   // the header's lines come before
 
+bool Refuse(std::string& reason, const std::string& why)
+{
+    reason = why;
+    return false;
+}
+
 // Strict decimal: optional "-", digits, nothing else.
 bool ReadNumber(const std::string& text, int64_t& value)
 {
@@ -64,22 +70,21 @@ bool ParseHeader(const std::vector<std::string>& lines, Replay& r, std::string& 
 {
     auto line = [&](size_t i) { return i < lines.size() ? lines[i] : std::string(); };
     if (lines.empty() || lines[0] != ReplayMagic) {
-        reason = "not a replay (the first line is not \"" + ReplayMagic + "\")";
-        return false;
+        return Refuse(reason, "not a replay (the first line is not \"" + ReplayMagic + "\")");
     }
     int64_t v = 0;
     if (lines.size() < FirstRunLine) {
-        reason = "truncated header (" + std::to_string(lines.size()) + " of " + std::to_string(FirstRunLine) + " lines)";
-        return false;
+        return Refuse(reason, "truncated header (" + std::to_string(lines.size()) + " of " + std::to_string(FirstRunLine) +
+                                  " lines)");
     }
-    if (!HeaderNumber(line(1), "version", INT32_MIN, INT32_MAX, v)) return reason = "damaged header line 2 (version)", false;
+    if (!HeaderNumber(line(1), "version", INT32_MIN, INT32_MAX, v)) return Refuse(reason, "damaged header line 2 (version)");
     if (v != ReplayVersion)
-        return reason = "wrong format version " + std::to_string(v) + " (this program reads " +
-                        std::to_string(ReplayVersion) + ")", false;
-    if (!HeaderNumber(line(2), "release", INT32_MIN, INT32_MAX, v)) return reason = "damaged header line 3 (release)", false;
+        return Refuse(reason, "wrong format version " + std::to_string(v) + " (this program reads " +
+                                  std::to_string(ReplayVersion) + ")");
+    if (!HeaderNumber(line(2), "release", INT32_MIN, INT32_MAX, v)) return Refuse(reason, "damaged header line 3 (release)");
     if (v != WeekNumber)
-        return reason = "recorded by release " + std::to_string(v) + " (this is release " + std::to_string(WeekNumber) + ")",
-               false;
+        return Refuse(reason, "recorded by release " + std::to_string(v) + " (this is release " +
+                                  std::to_string(WeekNumber) + ")");
     r.version = ReplayVersion;
     r.release = WeekNumber;
     struct Slot {
@@ -92,12 +97,12 @@ bool ParseHeader(const std::vector<std::string>& lines, Replay& r, std::string& 
                           {7, LevelField, &level},     {8, FramesField, &r.frames},       {9, SeedField, &seed}};
     for (const Slot& s : slots)
         if (!HeaderNumber(line(s.index), s.field.key, s.field.low, s.field.high, *s.target))
-            return reason = "damaged header line " + std::to_string(s.index + 1) + " (" + s.field.key + ")", false;
-    if (line(5).rfind("name ", 0) != 0 && line(5) != "name") return reason = "damaged header line 6 (name)", false;
+            return Refuse(reason, "damaged header line " + std::to_string(s.index + 1) + " (" + s.field.key + ")");
+    if (line(5).rfind("name ", 0) != 0 && line(5) != "name") return Refuse(reason, "damaged header line 6 (name)");
     r.name = line(5).size() > 5 ? line(5).substr(5) : "";
     if (r.frames > MaxReplayFrames)
-        return reason = "too long: " + std::to_string(r.frames) + " frames (at most " + std::to_string(MaxReplayFrames) + ")",
-               false;
+        return Refuse(reason, "too long: " + std::to_string(r.frames) + " frames (at most " +
+                                  std::to_string(MaxReplayFrames) + ")");
     r.mode = static_cast<int>(mode);
     r.level = static_cast<int>(level);
     r.seed = static_cast<int32_t>(seed);
@@ -130,21 +135,21 @@ bool ParseRuns(const std::vector<std::string>& lines, Replay& r, std::string& re
     for (size_t i = FirstRunLine; i < lines.size(); ++i) {
         if (lines[i] == "end") {
             if (i + 1 != lines.size() && !(i + 2 == lines.size() && lines[i + 1].empty()))
-                return reason = "text after the \"end\" line", false;
+                return Refuse(reason, "text after the \"end\" line");
             if (covered != r.frames)
-                return reason = "the inputs cover " + std::to_string(covered) + " frames, the header says " +
-                                std::to_string(r.frames), false;
+                return Refuse(reason, "the inputs cover " + std::to_string(covered) + " frames, the header says " +
+                                          std::to_string(r.frames));
             return true;
         }
         ReplayRun run;
-        if (!ParseRun(lines[i], run)) return reason = "damaged input line " + std::to_string(i + 1), false;
+        if (!ParseRun(lines[i], run)) return Refuse(reason, "damaged input line " + std::to_string(i + 1));
         covered += run.frames;
         if (covered > r.frames)
-            return reason = "the inputs run past the " + std::to_string(r.frames) + " frames of the header", false;
+            return Refuse(reason, "the inputs run past the " + std::to_string(r.frames) + " frames of the header");
         r.runs.push_back(run);
     }
-    reason = "truncated (no \"end\" line after " + std::to_string(covered) + " of " + std::to_string(r.frames) + " frames)";
-    return false;
+    return Refuse(reason, "truncated (no \"end\" line after " + std::to_string(covered) + " of " + std::to_string(r.frames) +
+                              " frames)");
 }
 
 } // namespace
@@ -182,10 +187,10 @@ bool ParseReplayLines(const std::vector<std::string>& lines, Replay& replay, std
 bool ReadReplay(const std::string& path, Replay& replay, std::string& reason, bool headerOnly)
 {
     int64_t size = FileSize(path);
-    if (size < 0) return reason = "cannot open " + path, false;
-    if (size > MaxReplayBytes) return reason = "too large (" + std::to_string(size) + " bytes, at most 32 MB)", false;
+    if (size < 0) return Refuse(reason, "cannot open " + path);
+    if (size > MaxReplayBytes) return Refuse(reason, "too large (" + std::to_string(size) + " bytes, at most 32 MB)");
     TStream in = OpenRead(path);
-    if (!in) return reason = "cannot open " + path, false;
+    if (!in) return Refuse(reason, "cannot open " + path);
     std::vector<std::string> lines;
     while (!Eof(in) && !(headerOnly && lines.size() >= FirstRunLine)) lines.push_back(ReadLine(in));
     CloseStream(in);

@@ -204,11 +204,17 @@ void DrawBadges(const Scores& e, const Layout& at)
     SetScaleXY(1);
 }
 
+// W asks for the shown record's replay (no default binding uses W). Its
+// presses are taken on every call, shown or not, so one made on another
+// screen (typing a name) never starts a replay later.
+constexpr int KeyW = 87;
+bool WatchKeyHit = false;
+
 // "Watch replay" for a record that has one: a click on it or the W key
-// (no default binding uses W) asks the title to play it.
+// asks the title to play it.
 void DrawWatchButton(const Scores& e, const Layout& at)
 {
-    constexpr int KeyW = 87, ButtonHeight = 22, Padding = 12;
+    constexpr int ButtonHeight = 22, Padding = 12;
     std::string path = ReplayForRecord(e);
     if (path.empty()) return;
     SetDrawFont(FontSlots[3]);
@@ -220,7 +226,7 @@ void DrawWatchButton(const Scores& e, const Layout& at)
     DrawRect(x, y, w, ButtonHeight);
     SetColour(255, 255, 255, 1);
     DrawTextAligned(x + w / 2, y + ButtonHeight / 2, label, 1, 1);
-    if ((over && LeftClicked > 0) || KeyWasHit(KeyW) > 0) PendingReplay = path;
+    if ((over && LeftClicked > 0) || WatchKeyHit) PendingReplay = path;
 }
 
 void DrawDetails(const Scores& e, const Layout& at)
@@ -260,6 +266,7 @@ int64_t ChartRise(int64_t score, int64_t top, int scale)
 int64_t DrawScoreTable(std::list<Scores>& list, int panelX, int panelW, int mode, int level, int flags, int visible)
 {
     const Layout at{panelX, panelW, ScreenHeight - 10};
+    WatchKeyHit = KeyWasHit(KeyW) > 0;
     int64_t top = RankTable(list, mode, level, flags);
     if (visible == 1) {
         DrawChartFrame(at);
