@@ -161,6 +161,39 @@ TEST_F(ReplayFormat, FolderKeepsTheTenBestPerModeAndTheFiveNewest)
     EXPECT_TRUE(std::filesystem::exists("replays/notes.txt"));
 }
 
+// A record finds its replay only when timestamp, mode, score and name agree.
+TEST_F(ReplayFormat, RecordFindsItsReplayByTimestampModeScoreAndName)
+{
+    Replay r = SmallReplay();
+    std::string path = StoreReplay(r);
+    ASSERT_FALSE(path.empty());
+    Scores record = Scores::New();
+    record.Timestamp = r.timestamp;
+    record.GameMode = r.mode;
+    record.Score = r.score;
+    record.Name = r.name;
+    EXPECT_EQ(ReplayForRecord(record), path);
+    struct Case {
+        const char* what;
+        void (*change)(Scores&);
+    };
+    const Case cases[] = {
+        {"timestamp", [](Scores& s) { s.Timestamp += 1; }},
+        {"mode", [](Scores& s) { s.GameMode = 2; }},
+        {"score", [](Scores& s) { s.Score += 1; }},
+        {"name", [](Scores& s) { s.Name = "Ann"; }},
+    };
+    for (const Case& c : cases) {
+        Scores other = record;
+        c.change(other);
+        EXPECT_EQ(ReplayForRecord(other), "") << c.what;
+    }
+    std::filesystem::remove(path);
+    EXPECT_EQ(ReplayForRecord(record), path) << "the index is read once";
+    ForgetReplayIndex();
+    EXPECT_EQ(ReplayForRecord(record), "");
+}
+
 // ---------------------------------------------------------------------------
 // Recorded and replayed games, frame by frame
 
@@ -301,6 +334,21 @@ TEST_F(RecordedGame, ReplayedGameMatchesEveryFrameAndWithoutTheRecordedSeedsItDr
     auto [code, out] = RunProgramWith("--verify " + (folder / stored).string());
     EXPECT_EQ(code, 0) << out;
     EXPECT_EQ(out, line + "\n");
+
+    // Watching draws and plays it all, and leaves no trace: no record, no file.
+    auto listing = [this] {
+        std::vector<std::string> files;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+            files.push_back(e.path().string() + " " + (e.is_regular_file() ? ReadBytes(e.path().string()) : ""));
+        return files;
+    };
+    std::vector<std::string> before = listing();
+    size_t records = LocalScores.size();
+    ReplayOutcome watched = PlayReplay(r, true);
+    EXPECT_TRUE(watched.finished);
+    EXPECT_EQ(watched.score, r.score);
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(LocalScores.size(), records);
 
     // A score that was not reached is reported with the one recorded.
     Replay forged = r;
