@@ -1,7 +1,10 @@
-// main.cpp - the program's entry: the real platform, the whole game.
-#include "program.h"
+// main.cpp - the program's entry: the command line, then the whole game.
+#include "commandline.h"
 
-int main()
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
 {
-    RunProgram(PlatformOptions{});
+    return RunCommandLine(std::vector<std::string>(argv + 1, argv + argc));
 }
