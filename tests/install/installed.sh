@@ -40,6 +40,7 @@ before="$(prefix_listing "$prefix")"
 
 as_player=(setpriv --reuid=65534 --regid=65534 --clear-groups
            env -i HOME="$home" XDG_RUNTIME_DIR="$runtime" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin MESA_SHADER_CACHE_DISABLE=true
+           ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"}
            "$prefix/bin/knotrunner" --windowed)
 
 # Only the game's own folder in HOME, and the prefix untouched.
