@@ -15,6 +15,26 @@ std::vector<Vec2> TrailSpine() {
             {120, 188}, {100, 150}, {112, 96}, {150, 70}, {196, 70}};
 }
 
+// A smooth curve through the points (Catmull-Rom), so the trail bends
+// instead of turning corners.
+std::vector<Vec2> Smoothed(const std::vector<Vec2>& points) {
+    constexpr int kSteps = 12;
+    std::vector<Vec2> out;
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        const Vec2 p0 = points[i > 0 ? i - 1 : i], p1 = points[i], p2 = points[i + 1];
+        const Vec2 p3 = points[i + 2 < points.size() ? i + 2 : i + 1];
+        for (int step = 0; step < kSteps; ++step) {
+            const double t = static_cast<double>(step) / kSteps, t2 = t * t, t3 = t2 * t;
+            const auto blend = [&](double a, double b, double c, double d) {
+                return 0.5 * (2 * b + (c - a) * t + (2 * a - 5 * b + 4 * c - d) * t2 + (3 * b - a - 3 * c + d) * t3);
+            };
+            out.push_back({blend(p0.x, p1.x, p2.x, p3.x), blend(p0.y, p1.y, p2.y, p3.y)});
+        }
+    }
+    out.push_back(points.back());
+    return out;
+}
+
 } // namespace
 
 Image PaintAppIcon(int size) {
@@ -32,7 +52,7 @@ Image PaintAppIcon(int size) {
     Bevel(img, Raster(tile, size, size), 6 * s, 1.0);
 
     std::vector<Vec2> spine;
-    for (const Vec2& p : TrailSpine()) spine.push_back({p.x * s, p.y * s});
+    for (const Vec2& p : Smoothed(TrailSpine())) spine.push_back({p.x * s, p.y * s});
     const Path body = Stroke(spine, 30 * s);
     Image snake = NewImage(size, size);
     Fill(snake, body, Linear({0, 60 * s}, Hex(0xB6F58A), {0, 220 * s}, Hex(0x3E9E3A)));
