@@ -8,6 +8,7 @@
 
 #include "platform.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 

@@ -53,7 +53,18 @@ check_places() {
   [ "$(prefix_listing "$prefix")" = "$before" ] || fail "the install prefix changed: $(diff <(echo "$before") <(prefix_listing "$prefix"))"
 }
 
+# The window carries the program's icon and the class the desktop entry names.
+on_window() {
+  xprop -id "$win" _NET_WM_ICON | grep -q 'Icon (64 x 64)' || fail "the window has no 64 x 64 icon"
+  xprop -id "$win" WM_CLASS | grep -qF '"knotrunner"' || fail "the window's class is not knotrunner"
+}
+version="$("${as_player[@]}" --version)"
+grep -qxF "data folder: $prefix/share/knotrunner/Files/" <<<"$version" || fail "--version names another data folder: $version"
+grep -qxF "files written to: $home/.local/share/knotrunner/Files/" <<<"$version" || fail "--version names another user folder: $version"
+[ -z "$(find "$home" -mindepth 1)" ] || fail "--version wrote into HOME"
+
 play_session q First q "${as_player[@]}"
+unset -f on_window
 check_places
 [ -f "$user_files/Setup.ini" ] || fail "Setup.ini was not written in the per-user folder"
 grep -qxF $'Key=10,81\r' "$user_files/Setup.ini" || fail "the new binding was not saved"

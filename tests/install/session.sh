@@ -7,7 +7,8 @@
 # START_KEY is the key that starts a game, NAME the name typed after it, and
 # REBIND is "q" to bind q to player 1's first button on the settings panel
 # (or "" to leave the bindings alone). Fails through `fail`, which the caller
-# may redefine.
+# may redefine. A function `on_window`, if the caller defines one, runs once
+# the window has appeared (its id in $win).
 
 fail() {
   echo "FAIL: $*"
@@ -36,6 +37,7 @@ play_session() {
   pid=$!
   win="$(timeout 30 xdotool search --sync --name 'Knotrunner' | head -n 1)" || fail "no window appeared"
   wait_log "Finished Loading" 60
+  if [ "$(type -t on_window)" = function ]; then on_window; fi
   sleep 3   # the loading screen holds for 2.5 s, then the title slides in
   if [ -n "$rebind" ]; then
     key Tab                        # the settings panel slides in
