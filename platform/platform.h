@@ -11,6 +11,9 @@
 // dummy video driver and the software renderer, no audio device, a virtual
 // clock that SleepMillis advances at once, and input injected by the Inject*
 // and ScheduleInput calls; a whole session then replays deterministically.
+// With PlatformOptions::userFolder set (an installed, read-only data folder)
+// every file is written under the user folder and read from there or, when
+// it is not there, from the same place in the data folder.
 //
 // Failures are quiet: a load that fails gives an empty handle, which draws or
 // plays nothing; an open that fails gives an empty stream; no call here throws,
