@@ -1,10 +1,10 @@
-// main.cpp - the program's entry: the real platform, the whole game.
-#include "program.h"
-#include "replay.h"
+// main.cpp - the program's entry: the command line, then the whole game.
+#include "commandline.h"
+
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
-    int replayExit = RunReplayOption(ParseReplayOption(argc, argv));
-    if (replayExit >= 0) return replayExit;
-    RunProgram(PlatformOptions{});
+    return RunCommandLine(std::vector<std::string>(argv + 1, argv + argc));
 }

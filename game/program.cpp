@@ -1,6 +1,7 @@
 // program.cpp - wiring the layers together and starting the program.
 #include "program.h"
 
+#include "commandline.h"
 #include "effects.h"
 #include "game.h"
 #include "gameassets.h"
@@ -20,8 +21,8 @@
 void WireUpcalls()
 {
     Up = UpcallTable{};
-    Up.LoadSetup = LoadSetup;
-    Up.SaveSetup = SaveSetup;
+    Up.LoadSetup = LoadSetupForRun;
+    Up.SaveSetup = SaveSetupForRun;
     Up.SetupJoysticks = SetupJoysticks;
     Up.ApplyGraphics = ApplyGraphics;
     Up.ControlHeld = [](int action, int player) { return ControlHeld(action, player) ? 1 : 0; };

@@ -396,7 +396,7 @@ uint32_t ReadU32(const uint8_t* p)
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = std::fopen(ReadablePath(path).c_str(), "rb");
     if (!file) return false;
     bool ok = std::fseek(file, 0, SEEK_END) == 0;
     const long size = ok ? std::ftell(file) : -1;
@@ -723,6 +723,15 @@ std::string SelectedAudioDriver()
 
 // ---------------------------------------------------------------------------
 // Sounds
+
+std::string OpenALVersion()
+{
+    // OpenAL tells its version only inside a context; the one built against
+    // is what the system's package provides.
+    return std::string("OpenAL ") + KNOTRUNNER_OPENAL_VERSION;
+}
+
+std::string VorbisVersion() { return vorbis_version_string(); }
 
 TSound LoadSound(const std::string& path, int flags)
 {

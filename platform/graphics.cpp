@@ -31,6 +31,7 @@ int RequestedDriver = OpenGLDriver;
 int ActiveDriver = -1;
 unsigned Generation = 1;
 std::string Caption = "Knotrunner";
+TPixmap WindowIcon;
 int PixelW = 0, PixelH = 0;
 double LogicalW = 1, LogicalH = 1;
 double ToPixelX = 1, ToPixelY = 1;     // logical units -> window pixels
@@ -162,7 +163,14 @@ SDL_Window* CreateWindowFor(int driver, int width, int height, bool fullscreen)
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     }
-    return SDL_CreateWindow(Caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    SDL_Window* window = SDL_CreateWindow(Caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (window && WindowIcon.width > 0) {
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(WindowIcon.rgba.data(), WindowIcon.width, WindowIcon.height,
+                                                               32, WindowIcon.width * 4, SDL_PIXELFORMAT_RGBA32);
+        if (icon) SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
+    }
+    return window;
 }
 
 void ApplyFullscreenMode(int width, int height, int depth, int refresh)
@@ -230,6 +238,20 @@ bool GraphicsModeExists(int width, int height, int depth, int refresh)
         if (m.width == width && m.height == height && m.depth == depth && (refresh == 0 || m.refresh == refresh))
             return true;
     return false;
+}
+
+void SetWindowIcon(const TPixmap& icon)
+{
+    bool whole = icon.width > 0 && icon.height > 0 &&
+                 icon.rgba.size() == static_cast<size_t>(icon.width) * static_cast<size_t>(icon.height) * 4;
+    WindowIcon = whole ? icon : TPixmap{};
+}
+
+std::string SdlVersion()
+{
+    SDL_version v{};
+    SDL_GetVersion(&v);
+    return "SDL " + std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
 }
 
 void SetWindowCaption(const std::string& caption)

@@ -63,7 +63,7 @@ TPixmap ReadPng(const std::string& path, bool& hadAlpha)
 {
     TPixmap pm;
     PngRead r;
-    r.file = std::fopen(path.c_str(), "rb");
+    r.file = std::fopen(ReadablePath(path).c_str(), "rb");
     if (!r.file) return pm;
     if (std::fseek(r.file, 0, SEEK_END) == 0) r.fileBytes = static_cast<size_t>(std::max(0L, std::ftell(r.file)));
     std::rewind(r.file);
@@ -300,12 +300,21 @@ TImage PackGlyphs(std::vector<RenderedGlyph>& rendered, FontData& font)
 
 } // namespace
 
+std::string FreeTypeVersion()
+{
+    FT_Int major = 0, minor = 0, patch = 0;
+    if (FT_Library library = FreeTypeLibrary()) FT_Library_Version(library, &major, &minor, &patch);
+    return "FreeType " + std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
+}
+
+std::string PngVersion() { return std::string("libpng ") + png_get_libpng_ver(nullptr); }
+
 TFont LoadFont(const std::string& path, int pixelSize, int style)
 {
     FT_Library library = FreeTypeLibrary();
     if (!library || pixelSize <= 0 || pixelSize > 1024) return nullptr;
     FT_Face face = nullptr;
-    if (FT_New_Face(library, path.c_str(), 0, &face) != 0) return nullptr;
+    if (FT_New_Face(library, ReadablePath(path).c_str(), 0, &face) != 0) return nullptr;
     TFont font;
     if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) == 0) {
         font = std::make_shared<FontData>();

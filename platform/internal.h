@@ -16,12 +16,22 @@
 const PlatformOptions& CurrentOptions();
 void RunDueScheduledInput();          // delivers scripted input whose time has come
 void AdvanceVirtualClock(int ms);
+// The path every loader opens: the path itself when it exists, else its twin
+// in the data folder when the program writes into a separate user folder.
+std::string ReadablePath(const std::string& path);
 
 // --- input.cpp --------------------------------------------------------------
 void InitInput();
 void PumpEvents();                    // drains SDL's queue into the input tables
 void ResetInputState();
 void OnWindowOpened(double logicalW, double logicalH, int pixelW, int pixelH);
+
+// --- library versions, each from the file that uses the library -------------
+std::string SdlVersion();             // graphics.cpp
+std::string FreeTypeVersion();        // images.cpp
+std::string PngVersion();
+std::string OpenALVersion();          // audio.cpp
+std::string VorbisVersion();
 
 // --- audio.cpp --------------------------------------------------------------
 void InitAudioSystem(bool useDevice); // called by InitPlatform; quiet on failure

@@ -11,6 +11,9 @@
 // dummy video driver and the software renderer, no audio device, a virtual
 // clock that SleepMillis advances at once, and input injected by the Inject*
 // and ScheduleInput calls; a whole session then replays deterministically.
+// With PlatformOptions::userFolder set (an installed, read-only data folder)
+// every file is written under the user folder and read from there or, when
+// it is not there, from the same place in the data folder.
 //
 // Failures are quiet: a load that fails gives an empty handle, which draws or
 // plays nothing; an open that fails gives an empty stream; no call here throws,
@@ -37,6 +40,11 @@ struct PlatformOptions {
     bool audioDevice = true;   // false: mix nowhere, hear nothing, fail nothing
     bool endThrows = false;    // EndProgram throws ProgramEnded instead of exiting
     std::string startFolder;   // "" = the executable's folder (where "Files/" lives)
+    // "" = everything is read and written in startFolder. Otherwise the
+    // program's writable twin of startFolder: the current folder lives here,
+    // so every file written lands here, and whatever is not found here is
+    // read from the same place under startFolder (created here on entry).
+    std::string userFolder;
     std::vector<TGraphicsMode> displayModes; // if set, the display offers exactly these
     double virtualMicrosPerQuad = 0;  // with the virtual clock: drawing costs this much time
 };
@@ -47,6 +55,18 @@ PlatformOptions HeadlessOptions();                 // dummy video, virtual clock
 void InitPlatform(const PlatformOptions& options); // safe to call again: resets input and clock
 void ShutdownPlatform();                           // closes graphics and audio (tests)
 std::string ProgramFolder();                       // folder holding the executable, ends in "/"
+// Why no window can be opened with that video driver ("" = the system's), or
+// "" when one can. Checked before InitPlatform, so nothing else (audio) starts
+// on a machine without a display.
+std::string DisplayProblem(const std::string& videoDriver);
+// $XDG_DATA_HOME/name/ (default $HOME/.local/share/name/), ends in "/";
+// "" when neither variable is set.
+std::string UserDataFolder(const std::string& name);
+bool FolderWritable(const std::string& path);      // the current user may create files in it
+std::string AbsoluteFolder(const std::string& path); // full path ending in "/"; "" if it does not exist
+// One line per library in use, "SDL 2.26.5" style, linked versions where the
+// library tells them.
+std::vector<std::string> LibraryVersions();
 
 // Injected input goes through the same event queue as real input.
 void InjectKey(int keyCode, bool down);
@@ -77,6 +97,8 @@ int ActiveGraphicsDriver();        // back end really in use after fallbacks, -1
 std::vector<TGraphicsMode> ListGraphicsModes();
 bool GraphicsModeExists(int width, int height, int depth, int refresh);
 void SetWindowCaption(const std::string& caption); // used by the next OpenGraphics
+struct TPixmap;
+void SetWindowIcon(const TPixmap& icon);            // likewise; an empty pixmap: none
 bool OpenGraphics(int width, int height, int depth, int refresh, int flags);
 void CloseGraphics();
 int WindowPixelWidth();            // real size of the drawable, 0 when closed

@@ -6,6 +6,10 @@
 // still until SleepMillis or a paced Flip moves it, and scripted input is
 // delivered as the clock passes its moments. File failures are quiet: empty
 // streams, false results, nothing thrown.
+//
+// With a user folder (an installed, read-only data folder), the current
+// folder lives in the user folder and mirrors the data folder: writes land in
+// the user folder under the same names, reads fall back to the data folder.
 #include "internal.h"
 
 #include <SDL.h>
@@ -17,6 +21,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -34,6 +40,11 @@ bool SdlStarted = false;
 
 // Virtual clock: starts at an arbitrary non-zero moment like a real tick count.
 int64_t VirtualNow = 1000;
+
+// The overlay of a separate user folder: both absolute and ending in "/";
+// both empty when the program writes into its data folder.
+std::string DataRoot;
+std::string UserRoot;
 
 // Scripted input, ordered by moment; equal moments keep their order.
 std::multimap<int32_t, std::function<void()>> Script;
@@ -62,6 +73,104 @@ std::string ProgramFolder()
     return path.substr(0, path.rfind('/') + 1);
 }
 
+namespace {
+
+int RawPathKind(const std::string& path)
+{
+    struct stat st{};
+    if (path.empty() || stat(path.c_str(), &st) != 0) return 0;
+    if (S_ISDIR(st.st_mode)) return 2;
+    return 1;
+}
+
+// Creates every missing folder along a path (absolute or relative).
+bool MakeFolders(const std::string& path)
+{
+    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+        mkdir(path.substr(0, at).c_str(), 0755);
+    mkdir(path.c_str(), 0755);
+    return RawPathKind(path) == 2;
+}
+
+void StartOverlay(const std::string& dataFolder, const std::string& userFolder)
+{
+    DataRoot.clear();
+    UserRoot.clear();
+    if (userFolder.empty() || !MakeFolders(userFolder)) return;
+    DataRoot = AbsoluteFolder(dataFolder);
+    UserRoot = AbsoluteFolder(userFolder);
+    if (DataRoot.empty() || UserRoot.empty()) DataRoot.clear(), UserRoot.clear();
+}
+
+// The same place as a relative path, seen from the data folder instead of
+// the user folder; "" without an overlay, for absolute paths, and outside the
+// user folder.
+std::string DataTwin(const std::string& path)
+{
+    if (UserRoot.empty() || path.empty() || path[0] == '/') return "";
+    std::string here = CurrentFolder() + "/";
+    if (here.compare(0, UserRoot.size(), UserRoot) != 0) return "";
+    return DataRoot + here.substr(UserRoot.size()) + path;
+}
+
+} // namespace
+
+std::string ReadablePath(const std::string& path)
+{
+    if (RawPathKind(path) != 0) return path;
+    std::string twin = DataTwin(path);
+    return !twin.empty() && RawPathKind(twin) != 0 ? twin : path;
+}
+
+std::string DisplayProblem(const std::string& videoDriver)
+{
+    // Left to itself SDL would fall back to an off-screen surface nobody
+    // sees; only a real window system counts.
+    std::vector<const char*> drivers;
+    if (!videoDriver.empty()) drivers.push_back(videoDriver.c_str());
+    else {
+        if (std::getenv("DISPLAY")) drivers.push_back("x11");
+        if (std::getenv("WAYLAND_DISPLAY")) drivers.push_back("wayland");
+    }
+    if (drivers.empty()) return "no display found (DISPLAY and WAYLAND_DISPLAY are unset)";
+    std::string reason;
+    for (const char* driver : drivers) {
+        if (SDL_VideoInit(driver) == 0) {
+            SDL_VideoQuit();
+            return "";
+        }
+        reason += (reason.empty() ? "" : "; ") + std::string(SDL_GetError());
+    }
+    return "no display found (" + reason + ")";
+}
+
+std::string UserDataFolder(const std::string& name)
+{
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    // A relative XDG_DATA_HOME is invalid and is ignored, as the base
+    // directory rules say.
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/" + name + "/";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] != 0) return std::string(home) + "/.local/share/" + name + "/";
+    return "";
+}
+
+std::string AbsoluteFolder(const std::string& path)
+{
+    std::array<char, PATH_MAX> buf{};
+    if (path.empty() || !realpath(path.c_str(), buf.data())) return "";
+    std::string out = buf.data();
+    if (out.back() != '/') out += '/';
+    return out;
+}
+
+std::vector<std::string> LibraryVersions()
+{
+    return {SdlVersion(), OpenALVersion(), FreeTypeVersion(), PngVersion(), VorbisVersion()};
+}
+
+bool FolderWritable(const std::string& path) { return RawPathKind(path) == 2 && access(path.c_str(), W_OK | X_OK) == 0; }
+
 void InitPlatform(const PlatformOptions& options)
 {
     // A different video driver (a test moving between headless and a real
@@ -87,7 +196,8 @@ void InitPlatform(const PlatformOptions& options)
     InitInput();
     ResetPresentCount();
     std::string folder = Options.startFolder.empty() ? ProgramFolder() : Options.startFolder;
-    ChangeFolder(folder);
+    StartOverlay(folder, Options.userFolder);
+    ChangeFolder(UserRoot.empty() ? folder : UserRoot);
 }
 
 void ShutdownPlatform()
@@ -216,15 +326,17 @@ struct StreamData {
     bool failed = false;
 };
 
-int PathKind(const std::string& path)
-{
-    struct stat st{};
-    if (path.empty() || stat(path.c_str(), &st) != 0) return 0;
-    if (S_ISDIR(st.st_mode)) return 2;
-    return 1;
-}
+int PathKind(const std::string& path) { return RawPathKind(ReadablePath(path)); }
 
-bool ChangeFolder(const std::string& path) { return !path.empty() && chdir(path.c_str()) == 0; }
+bool ChangeFolder(const std::string& path)
+{
+    if (path.empty()) return false;
+    if (chdir(path.c_str()) == 0) return true;
+    // A folder only the data folder has yet: its twin in the user folder is
+    // made now, so whatever is written there later has a place.
+    std::string twin = DataTwin(path);
+    return !twin.empty() && RawPathKind(twin) == 2 && MakeFolders(path) && chdir(path.c_str()) == 0;
+}
 
 std::string CurrentFolder()
 {
@@ -233,13 +345,13 @@ std::string CurrentFolder()
     return buf.data();
 }
 
-bool MakeFolder(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 || PathKind(path) == 2; }
+bool MakeFolder(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 || RawPathKind(path) == 2; }
 
 bool DeleteFile(const std::string& path)
 {
-    if (PathKind(path) == 2) return false;
+    if (RawPathKind(path) == 2) return false;
     std::remove(path.c_str());
-    return PathKind(path) == 0;
+    return RawPathKind(path) == 0;
 }
 
 bool RenameFile(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
@@ -268,8 +380,8 @@ std::vector<std::string> ListFolder(const std::string& path)
 namespace {
 TStream OpenStream(const std::string& path, bool writing)
 {
-    if (path.empty() || PathKind(path) == 2) return nullptr;
-    std::FILE* f = std::fopen(path.c_str(), writing ? "wb" : "rb");
+    if (path.empty() || (writing ? RawPathKind(path) : PathKind(path)) == 2) return nullptr;
+    std::FILE* f = std::fopen(writing ? path.c_str() : ReadablePath(path).c_str(), writing ? "wb" : "rb");
     if (!f) return nullptr;
     auto s = std::make_shared<StreamData>();
     s->file = f;

@@ -3,7 +3,9 @@
 # same suite built with AddressSanitizer and UndefinedBehaviorSanitizer (any
 # finding fails), and a bounded fuzzing run of every reader of outside data.
 # Tests that need a display (OpenGL back ends, the end-to-end run) get a
-# virtual X server.
+# virtual X server; the install tests start their own, open to the unprivileged
+# user they play as, and the Debian package test installs and removes the
+# package for real (it is skipped when not run as root).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"

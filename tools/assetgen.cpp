@@ -2,6 +2,8 @@
 //
 // Run by the build (target "assets") as:
 //   assetgen DATA_DIR BASIC.ttf NOVEMBER.ttf HIGHWAY.ttf BRASSLOCK.ttf
+// and for the program's icon at one size (the menus' icons, the window's):
+//   assetgen --icon SIZE FILE
 // The fonts are the ones the game ships (copied beside these files by the
 // build); the logos and badges are lettered with them. Writes Common/ and
 // 271/ under DATA_DIR, creating the folders. Output is the same bytes on
@@ -10,6 +12,7 @@
 #include "assetgen.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -30,9 +33,24 @@ void SaveWav(const std::vector<float>& samples, const std::filesystem::path& fil
     Announce(file.string());
 }
 
+constexpr int kSmallestIcon = 16, kLargestIcon = 1024;
+
+int RunIcon(const std::string& sizeText, const std::filesystem::path& file) {
+    const int size = std::atoi(sizeText.c_str());
+    if (size < kSmallestIcon || size > kLargestIcon) {
+        std::fprintf(stderr, "assetgen: icon size %s is not %d to %d\n", sizeText.c_str(), kSmallestIcon, kLargestIcon);
+        return 1;
+    }
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
+    SaveImage(PaintAppIcon(size), file);
+    return 0;
+}
+
 int Run(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--icon") return RunIcon(argv[2], argv[3]);
     if (argc != 6) {
-        std::fprintf(stderr, "usage: assetgen DATA_DIR BASIC.ttf NOVEMBER.ttf HIGHWAY.ttf BRASSLOCK.ttf\n");
+        std::fprintf(stderr, "usage: assetgen DATA_DIR BASIC.ttf NOVEMBER.ttf HIGHWAY.ttf BRASSLOCK.ttf\n"
+                             "       assetgen --icon SIZE FILE\n");
         return 1;
     }
     const std::filesystem::path data = argv[1];

@@ -24,6 +24,9 @@ Image PaintIcons();                              // 128 x 128, 64 cells of 16 x 
 Image PaintSeriesLogo(const FontFiles& fonts);    // "LUMBRIX", 512 x 256
 Image PaintCommunityLogo(const FontFiles& fonts); // "Brackwell", 512 x 256
 
+// The program's icon, size x size pixels (menus and the window).
+Image PaintAppIcon(int size);
+
 // 271/ - this game's own art.
 Image PaintTitleLogo(const FontFiles& fonts); // "KNOTRUNNER", 640 x 200
 Image PaintGrass();                           // 512 x 512 seamless tile

@@ -1,0 +1,177 @@
+// commandline.cpp - options, folders, and the way into the game.
+#include "commandline.h"
+
+#include "program.h"
+
+#include "core/globals.h"
+#include "settings/setup.h"
+
+#include "platform.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+namespace {
+
+constexpr std::string_view ProgramName = "knotrunner";
+constexpr std::string_view UserFolderName = "knotrunner";
+constexpr std::string_view DataFolderName = "Files";
+constexpr std::string_view WindowIconFile = "Files/Common/knotrunner.png";
+constexpr int BadUsage = 2;
+constexpr int NoDisplay = 1;
+
+const std::array<OptionRow, 7> Options = {{
+    {"--help", "", "show this help and exit", [](CommandLine& l, const std::string&) { l.help = true; }},
+    {"--version", "", "show the release, the folders in use and the libraries, and exit",
+     [](CommandLine& l, const std::string&) { l.version = true; }},
+    {"--windowed", "", "play in a window this time (the saved setting stays)",
+     [](CommandLine& l, const std::string&) { l.fullScreenThisRun = 0; }},
+    {"--fullscreen", "", "play full screen this time (the saved setting stays)",
+     [](CommandLine& l, const std::string&) { l.fullScreenThisRun = 1; }},
+    {"--user-dir", "DIR", "write settings, log, scores and screenshots under DIR",
+     [](CommandLine& l, const std::string& value) { l.userDir = value; }},
+    {"--replay", "FILE", "watch a recorded game, then play as usual",
+     [](CommandLine& l, const std::string& value) { l.replay = {WatchOption, value}; }},
+    {"--verify", "FILE", "re-play a recorded game without a window and say whether its score is reproduced",
+     [](CommandLine& l, const std::string& value) { l.replay = {VerifyOption, value}; }},
+}};
+
+const OptionRow* FindOption(const std::string& name)
+{
+    for (const OptionRow& row : Options)
+        if (row.name == name) return &row;
+    return nullptr;
+}
+
+std::string FolderShown(const std::string& folder)
+{
+    std::string full = AbsoluteFolder(folder);
+    return full.empty() ? folder : full;
+}
+
+void PrintLines(std::FILE* to, const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines) std::fprintf(to, "%s\n", line.c_str());
+}
+
+int SavedFullScreen = 0;
+
+} // namespace
+
+int FullScreenThisRun = -1;
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args)
+{
+    CommandLine line;
+    for (size_t i = 0; i < args.size() && line.error.empty(); ++i) {
+        const OptionRow* row = FindOption(args[i]);
+        if (!row) {
+            line.error = "unknown option '" + args[i] + "'";
+        } else if (row->valueName.empty()) {
+            row->apply(line, "");
+        } else if (i + 1 < args.size()) {
+            row->apply(line, args[++i]);
+        } else {
+            line.error = args[i] + " needs " + std::string(row->valueName);
+        }
+    }
+    return line;
+}
+
+std::string UsageLine()
+{
+    std::string usage = "usage: " + std::string(ProgramName);
+    for (const OptionRow& row : Options)
+        usage += " [" + std::string(row.name) + (row.valueName.empty() ? "" : " " + std::string(row.valueName)) + "]";
+    return usage;
+}
+
+std::vector<std::string> HelpLines()
+{
+    std::vector<std::string> lines = {UsageLine(), "", GameTitle + ", release " + std::to_string(WeekNumber) +
+                                                           ": eat every dot, never cross your own trail.",
+                                      ""};
+    for (const OptionRow& row : Options) {
+        std::string left = "  " + std::string(row.name) + (row.valueName.empty() ? "" : " " + std::string(row.valueName));
+        left.resize(std::max<size_t>(left.size() + 2, 18), ' ');
+        lines.push_back(left + std::string(row.help));
+    }
+    return lines;
+}
+
+ProgramFolders ChooseFolders(const std::string& programFolder, const std::string& userDir)
+{
+    ProgramFolders folders;
+    const std::string beside = programFolder + std::string(DataFolderName);
+    bool besideProgram = PathKind(beside) == 2;
+    // Installed, the data folder is the install's own, never written to, even
+    // by a user who could.
+    folders.data = besideProgram ? programFolder : programFolder + KNOTRUNNER_INSTALLED_DATA;
+    if (!userDir.empty()) folders.user = userDir.back() == '/' ? userDir : userDir + "/";
+    else if (!besideProgram || !FolderWritable(beside)) folders.user = UserDataFolder(std::string(UserFolderName));
+    return folders;
+}
+
+std::vector<std::string> VersionLines(const ProgramFolders& folders)
+{
+    const std::string data = FolderShown(folders.data) + std::string(DataFolderName) + "/";
+    const std::string user = folders.user.empty() ? data : FolderShown(folders.user) + std::string(DataFolderName) + "/";
+    std::string libraries;
+    for (const std::string& library : LibraryVersions()) libraries += (libraries.empty() ? "" : ", ") + library;
+    return {GameTitle + " release " + std::to_string(WeekNumber), "data folder: " + data,
+            "files written to: " + user, "libraries: " + libraries};
+}
+
+void LoadSetupForRun()
+{
+    LoadSetup();
+    if (FullScreenThisRun < 0) return;
+    SavedFullScreen = Settings[Fullscreen];
+    Settings[Fullscreen] = FullScreenThisRun;
+}
+
+void SaveSetupForRun()
+{
+    // A change made on the settings panel is the player's and is kept; the
+    // command line's choice is not.
+    if (FullScreenThisRun < 0 || Settings[Fullscreen] != FullScreenThisRun) {
+        SaveSetup();
+        return;
+    }
+    Settings[Fullscreen] = SavedFullScreen;
+    SaveSetup();
+    Settings[Fullscreen] = FullScreenThisRun;
+}
+
+int RunCommandLine(const std::vector<std::string>& args)
+{
+    const CommandLine line = ParseCommandLine(args);
+    if (!line.error.empty()) {
+        std::fprintf(stderr, "%s: %s; %s\n", ProgramName.data(), line.error.c_str(), UsageLine().c_str());
+        return BadUsage;
+    }
+    if (line.help) {
+        PrintLines(stdout, HelpLines());
+        return 0;
+    }
+    const ProgramFolders folders = ChooseFolders(ProgramFolder(), line.userDir);
+    if (line.version) {
+        PrintLines(stdout, VersionLines(folders));
+        return 0;
+    }
+    // Verifying needs no display and ends here; watching starts the game.
+    if (line.replay.kind == VerifyOption) return RunReplayOption(line.replay);
+    if (int refused = RunReplayOption(line.replay); refused >= 0) return refused;
+    if (std::string problem = DisplayProblem(""); !problem.empty()) {
+        std::fprintf(stderr, "%s: %s\n", ProgramName.data(), problem.c_str());
+        return NoDisplay;
+    }
+    FullScreenThisRun = line.fullScreenThisRun;
+    PlatformOptions options;
+    options.startFolder = folders.data;
+    options.userFolder = folders.user;
+    SetWindowIcon(LoadPixmapPNG(folders.data + std::string(WindowIconFile)));
+    std::fflush(nullptr);
+    RunProgram(options);
+}

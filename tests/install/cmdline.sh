@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The command line of the real program, as a table: arguments and display
+# variables in, exit status and first line out (on stdout or stderr). With no
+# display the program says so on stderr in one line, exits 1 and writes
+# nothing. Usage: cmdline.sh GAME_BINARY
+set -euo pipefail
+game="$1"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+usage="usage: knotrunner [--help] [--version] [--windowed] [--fullscreen] [--user-dir DIR]"
+failures=0
+
+# check DISPLAY WAYLAND_DISPLAY STATUS STREAM FIRST_LINE ARGS...
+# ("-" for a display variable leaves it unset)
+check() {
+  local x="$1" wayland="$2" want_status="$3" stream="$4" want_line="$5"
+  shift 5
+  local envs=(env -u DISPLAY -u WAYLAND_DISPLAY)
+  [ "$x" = - ] || envs+=(DISPLAY="$x")
+  [ "$wayland" = - ] || envs+=(WAYLAND_DISPLAY="$wayland")
+  local status=0
+  "${envs[@]}" XDG_RUNTIME_DIR="$work" timeout 20 "$game" "$@" >"$work/stdout" 2>"$work/stderr" || status=$?
+  local line
+  line="$(grep -v '^error: XDG_RUNTIME_DIR' "$work/$stream" | head -n 1)"
+  # A wanted line ending in "(*)" takes any reason in the brackets.
+  local match=0
+  if [[ "$want_line" == *'(*)' ]]; then
+    [[ "$line" == "${want_line%'*)'}"*")" ]] && match=1
+  else
+    [ "$line" = "$want_line" ] && match=1
+  fi
+  if [ "$status" != "$want_status" ] || [ "$match" -ne 1 ]; then
+    echo "FAIL: knotrunner $* (DISPLAY=$x WAYLAND_DISPLAY=$wayland): status $status, $stream: $line"
+    echo "      wanted status $want_status, $stream: $want_line"
+    failures=$((failures + 1))
+  else
+    echo "ok: knotrunner $* -> $status, $line"
+  fi
+}
+
+nowhere=/nonexistent-display-socket
+#     DISPLAY  WAYLAND  status stream  first line                                                     arguments
+check -        -        0      stdout  "$usage"                                                       --help
+check -        -        0      stdout  "$usage"                                                       --windowed --help
+check -        -        0      stdout  "Knotrunner release 271"                                       --version
+check -        -        0      stdout  "Knotrunner release 271"                                       --user-dir "$work/u" --version
+check -        -        2      stderr  "knotrunner: unknown option '--bogus'; $usage"                 --bogus
+check -        -        2      stderr  "knotrunner: unknown option '-h'; $usage"                      -h
+check -        -        2      stderr  "knotrunner: unknown option 'extra'; $usage"                   --help extra
+check -        -        2      stderr  "knotrunner: --user-dir needs DIR; $usage"                     --user-dir
+check -        -        1      stderr  "knotrunner: no display found (DISPLAY and WAYLAND_DISPLAY are unset)"
+check -        -        1      stderr  "knotrunner: no display found (DISPLAY and WAYLAND_DISPLAY are unset)" --fullscreen
+check :99999   -        1      stderr  "knotrunner: no display found (*)"                             --user-dir "$work/u"
+check -        $nowhere 1      stderr  "knotrunner: no display found (*)"                             --windowed
+
+# The folders in use.
+env -u DISPLAY "$game" --user-dir "$work/u" --version >"$work/stdout"
+grep -qxF "files written to: $work/u/Files/" "$work/stdout" || { echo "FAIL: --version with --user-dir: $(cat "$work/stdout")"; failures=$((failures + 1)); }
+grep -q '^libraries: SDL .*, OpenAL .*, FreeType .*, libpng .*, .*Vorbis' "$work/stdout" \
+  || { echo "FAIL: --version lacks the libraries: $(cat "$work/stdout")"; failures=$((failures + 1)); }
+# Refused or without a display, nothing was started and nothing written.
+[ ! -e "$work/u" ] || { echo "FAIL: a run without a display made $work/u"; failures=$((failures + 1)); }
+[ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$game" --bogus 2>&1 | wc -l)" = 1 ] \
+  || { echo "FAIL: an unknown option printed more than one line"; failures=$((failures + 1)); }
+
+[ "$failures" -eq 0 ] || exit 1
+echo "Command line: every case gave its status and first line."
