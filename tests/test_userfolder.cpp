@@ -144,7 +144,26 @@ TEST(CommandLineTable, ArgumentsGiveTheirChoicesOrAnError)
         EXPECT_EQ(line.userDir, c.userDir);
         EXPECT_EQ(line.error, c.error);
     }
-    EXPECT_EQ(UsageLine(), "usage: knotrunner [--help] [--version] [--windowed] [--fullscreen] [--user-dir DIR]");
+    // The replay options carry their file; the last one given counts.
+    const struct {
+        std::vector<std::string> args;
+        int kind;
+        std::string path, error;
+    } replays[] = {
+        {{"--verify", "a.rpl"}, VerifyOption, "a.rpl", ""},
+        {{"--replay", "b.rpl", "--windowed"}, WatchOption, "b.rpl", ""},
+        {{"--replay", "b.rpl", "--verify", "c.rpl"}, VerifyOption, "c.rpl", ""},
+        {{"--verify"}, NoReplayOption, "", "--verify needs FILE"},
+    };
+    for (const auto& c : replays) {
+        SCOPED_TRACE(c.args[0]);
+        const CommandLine line = ParseCommandLine(c.args);
+        EXPECT_EQ(line.replay.kind, c.kind);
+        EXPECT_EQ(line.replay.path, c.path);
+        EXPECT_EQ(line.error, c.error);
+    }
+    EXPECT_EQ(UsageLine(), "usage: knotrunner [--help] [--version] [--windowed] [--fullscreen] [--user-dir DIR] "
+                           "[--replay FILE] [--verify FILE]");
     EXPECT_EQ(HelpLines().front(), UsageLine());
 }
 

@@ -7,7 +7,7 @@ set -euo pipefail
 game="$1"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-usage="usage: knotrunner [--help] [--version] [--windowed] [--fullscreen] [--user-dir DIR]"
+usage="usage: knotrunner [--help] [--version] [--windowed] [--fullscreen] [--user-dir DIR] [--replay FILE] [--verify FILE]"
 failures=0
 
 # check DISPLAY WAYLAND_DISPLAY STATUS STREAM FIRST_LINE ARGS...
@@ -48,6 +48,9 @@ check -        -        2      stderr  "knotrunner: unknown option '--bogus'; $u
 check -        -        2      stderr  "knotrunner: unknown option '-h'; $usage"                      -h
 check -        -        2      stderr  "knotrunner: unknown option 'extra'; $usage"                   --help extra
 check -        -        2      stderr  "knotrunner: --user-dir needs DIR; $usage"                     --user-dir
+check -        -        2      stderr  "knotrunner: --verify needs FILE; $usage"                      --verify
+check -        -        2      stderr  "$work/none.rpl: not a readable replay: cannot open $work/none.rpl" --verify "$work/none.rpl"
+check -        -        2      stderr  "$work/none.rpl: not a readable replay: cannot open $work/none.rpl" --replay "$work/none.rpl"
 check -        -        1      stderr  "knotrunner: no display found (DISPLAY and WAYLAND_DISPLAY are unset)"
 check -        -        1      stderr  "knotrunner: no display found (DISPLAY and WAYLAND_DISPLAY are unset)" --fullscreen
 check :99999   -        1      stderr  "knotrunner: no display found (*)"                             --user-dir "$work/u"
