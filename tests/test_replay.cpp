@@ -157,6 +157,10 @@ TEST_F(ReplayFormat, FolderKeepsTheTenBestPerModeAndTheFiveNewest)
         ASSERT_EQ(present, expected) << "after game " << i + 1;
     }
     EXPECT_LE(ListFolder("replays").size(), 35u);
+    // A folder that cannot be written costs that replay only.
+    WriteBytes("blocked", "a file where the folder should be");
+    EXPECT_EQ(StoreReplay(r, "blocked"), "");
+    EXPECT_EQ(ReadBytes("blocked"), "a file where the folder should be");
     // Something that is no replay is left alone.
     WriteBytes("replays/notes.txt", "mine");
     StoreReplay(r);
