@@ -257,26 +257,9 @@ int RunPendingReplay()
 // ---------------------------------------------------------------------------
 // Command line
 
-ReplayOption ParseReplayOption(int argc, char** argv)
-{
-    ReplayOption option;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        int kind = arg == "--replay" ? WatchOption : arg == "--verify" ? VerifyOption : NoReplayOption;
-        if (kind == NoReplayOption) continue;
-        if (i + 1 >= argc) return ReplayOption{BadReplayOption, arg};
-        return ReplayOption{kind, argv[i + 1]};
-    }
-    return option;
-}
-
 int RunReplayOption(const ReplayOption& option)
 {
     if (option.kind == NoReplayOption) return -1;
-    if (option.kind == BadReplayOption) {
-        std::fprintf(stderr, "knotrunner: %s needs a replay file\n", option.path.c_str());
-        return 2;
-    }
     if (option.kind == VerifyOption) {
         PlatformOptions headless = HeadlessOptions();
         headless.endThrows = false;

@@ -11,7 +11,7 @@
 // replay without a window as fast as the machine allows.
 //
 // Called by the game's frame (the hooks), the title (RunPendingReplay, via
-// the upcall table) and main (ParseReplayOption, RunReplayOption). Nothing
+// the upcall table) and the command line (RunReplayOption). Nothing
 // here throws; a file that is no readable replay is refused with a reason.
 #pragma once
 
@@ -58,12 +58,11 @@ int RunPendingReplay();
 
 // Command line: "--replay FILE" watches one after start-up, "--verify FILE"
 // checks one headless and ends the program.
-constexpr int NoReplayOption = 0, WatchOption = 1, VerifyOption = 2, BadReplayOption = 3;
+constexpr int NoReplayOption = 0, WatchOption = 1, VerifyOption = 2;
 struct ReplayOption {
     int kind = NoReplayOption;
     std::string path;
 };
-ReplayOption ParseReplayOption(int argc, char** argv);
 // The exit code, or -1 when the program should start as usual.
 int RunReplayOption(const ReplayOption& option);
 

@@ -60,6 +60,20 @@ TEST(Random, IntegerRangesIncludeBothEnds)
     for (int v = 1; v <= 5; ++v) EXPECT_GT(seen[static_cast<size_t>(v)], 700) << v;
 }
 
+// The state read back resumes the sequence exactly: what replays rely on.
+TEST(Random, CurrentSeedResumesTheSequence)
+{
+    SeedRandom(271);
+    RandomInt(0, 100);
+    int32_t state = CurrentRandomSeed();
+    std::vector<double> first, again;
+    for (int i = 0; i < 20; ++i) first.push_back(RandomFloat(0, 1));
+    SeedRandom(999);
+    SeedRandom(state);
+    for (int i = 0; i < 20; ++i) again.push_back(RandomFloat(0, 1));
+    EXPECT_EQ(first, again);
+}
+
 TEST(Text, ConvertsTextToIntegers)
 {
     struct Case {
@@ -152,6 +166,21 @@ TEST_F(Files, FoldersAndMissingFilesFailQuietly)
     EXPECT_EQ(PathKind("a.txt"), 0);
     EXPECT_TRUE(DeleteFile("b.txt"));
     EXPECT_TRUE(DeleteFile("b.txt")); // already gone counts as deleted
+}
+
+TEST_F(Files, SizesAndFolderListings)
+{
+    WriteBytes("b.txt", "12345");
+    WriteBytes("a.txt", "");
+    std::filesystem::create_directory("sub");
+    EXPECT_EQ(FileSize("b.txt"), 5);
+    EXPECT_EQ(FileSize("a.txt"), 0);
+    EXPECT_EQ(FileSize("sub"), -1);
+    EXPECT_EQ(FileSize("missing"), -1);
+    EXPECT_EQ(ListFolder("."), (std::vector<std::string>{"a.txt", "b.txt", "sub"}));
+    EXPECT_EQ(ListFolder("sub"), std::vector<std::string>{});
+    EXPECT_EQ(ListFolder("missing"), std::vector<std::string>{});
+    EXPECT_EQ(ListFolder("b.txt"), std::vector<std::string>{});
 }
 
 TEST(Clock, DateAndTimeTextsHaveTheirFixedShapes)

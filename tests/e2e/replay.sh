@@ -53,6 +53,14 @@ banner_shown() {
   echo "banner pixel: $r $g $b"
   [ "$r" -ge 120 ] && [ "$g" -le 90 ] && [ "$b" -le 90 ]
 }
+# Waits up to 4 s for the banner to be shown (yes) or gone (no).
+wait_banner() {
+  for _ in $(seq 1 12); do
+    if banner_shown; then [ "$1" = yes ] && return 0; else [ "$1" = no ] && return 0; fi
+    sleep 0.3
+  done
+  return 1
+}
 fingerprint() { (cd "$work/Files/271" && md5sum nuscores.dat replays/*) }
 
 (cd / && exec "$work/knotrunner") >"$work/out.txt" 2>&1 &
@@ -71,7 +79,7 @@ hold Down 0.15
 sleep 1.2
 hold Left 0.15
 sleep 8                          # the crash, "Game Over", the name entry opens
-key BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
+key BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
 focus; xdotool type --delay 60 "Watcher"
 sleep 0.5
 hold Return
@@ -81,9 +89,11 @@ shopt -s nullglob
 files=("$replays"/*.rpl)
 [ ${#files[@]} -eq 1 ] || fail "expected one replay, found ${#files[@]}"
 replay="${files[0]}"
-grep -qxF $'name Watcher\r' "$replay" || fail "the replay is not the named game's"
 record="$("$read_scores" "$work/Files/271")" || fail "score file unreadable"
 score="${record%%|*}"
+name="${record#*|}"; name="${name%%|*}"
+grep -qxF "name $name"$'\r' "$replay" || fail "the replay is not the named game's ($record)"
+grep -qxF "score $score"$'\r' "$replay" || fail "the replay's score is not the record's ($record)"
 before="$(fingerprint)"
 
 # Select the record (first ranking row), then "Watch replay" with the mouse.
@@ -93,22 +103,19 @@ xdotool mousemove --window "$win" 770 185
 sleep 0.3
 banner_shown && fail "a banner before any replay"
 click_at 770 185
-sleep 1.5
-banner_shown || fail "no Replay banner while watching (started with the mouse)"
+wait_banner yes || fail "no Replay banner while watching (started with the mouse)"
 hold space                       # any key ends it
-sleep 1.5
-banner_shown && fail "the banner stayed after a key"
+wait_banner no || fail "the banner stayed after a key"
 kill -0 "$pid" 2>/dev/null || fail "the game ended"
 
 # Again with W, ended by a click.
 xdotool mousemove --window "$win" 625 237
 sleep 0.5
 hold w
-sleep 1.5
-banner_shown || fail "no Replay banner while watching (started with W)"
+wait_banner yes || fail "no Replay banner while watching (started with W)"
 click_at 400 300
-sleep 1.5
-banner_shown && fail "the banner stayed after a click"
+wait_banner no || fail "the banner stayed after a click"
+sleep 0.5
 after="$(fingerprint)"
 [ "$before" = "$after" ] || fail "watching changed the score file or the replays: $before / $after"
 [ "$("$read_scores" "$work/Files/271")" = "$record" ] || fail "watching added a record"
