@@ -315,11 +315,14 @@ void ShowGameOver()
     SleepMillis(1500);
 }
 
-void FinishGame(const GameState& g)
+// The record is made as the game ends and held while the player types a
+// name, so a program that has to leave meanwhile still saves it.
+void FinishGame(Scores& record)
 {
     InGame = 0;
     EnterName();
-    RecordFinishedGame(FinishedGameRecord(CurrentScore, GameMode, g.endReason == EndQuit ? 1 : 0));
+    record.Name = PlayerName;
+    RecordFinishedGame(record);
 }
 
 } // namespace
@@ -341,6 +344,8 @@ void RunGame()
 {
     GameState g = StartGame();
     while (g.endReason == EndRunning) GameFrame(g);
+    Scores record = FinishedGameRecord(CurrentScore, GameMode, g.endReason == EndQuit ? 1 : 0);
+    HoldUnnamedGame(record);
     ShowGameOver();
-    FinishGame(g);
+    FinishGame(record);
 }

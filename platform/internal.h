@@ -16,12 +16,20 @@
 const PlatformOptions& CurrentOptions();
 void RunDueScheduledInput();          // delivers scripted input whose time has come
 void AdvanceVirtualClock(int ms);
+void LeaveIfAsked();                  // leaves at once if a signal asked for it
+
+// --- xlib.cpp ---------------------------------------------------------------
+void WatchDisplayConnection();        // after a window opens on X: a lost connection leaves at once
+
 
 // --- input.cpp --------------------------------------------------------------
 void InitInput();
 void PumpEvents();                    // drains SDL's queue into the input tables
 void ResetInputState();
 void OnWindowOpened(double logicalW, double logicalH, int pixelW, int pixelH);
+
+// --- graphics.cpp -----------------------------------------------------------
+void UndoWindowResize();              // the window keeps the size it was opened at
 
 // --- audio.cpp --------------------------------------------------------------
 void InitAudioSystem(bool useDevice); // called by InitPlatform; quiet on failure

@@ -217,8 +217,10 @@ int HasBadge(int bits, int k)
 void CleanCredentials()
 {
     static const std::string Banned = "*\"'-+&?{}[]~#\\/:;";
+    // It runs every title frame: clean credentials cost one scan, no copies.
     for (std::string* text : {&LoginName, &LoginPassword})
-        for (char c : Banned) *text = ReplaceAll(*text, std::string(1, c), "_");
+        if (text->find_first_of(Banned) != std::string::npos)
+            for (char c : Banned) *text = ReplaceAll(*text, std::string(1, c), "_");
 }
 
 std::string StorableName(const std::string& name)

@@ -1,6 +1,8 @@
 // scorepanel.cpp - ranking, history chart and details of one score table.
 #include "scorepanel.h"
 
+#include "scorefile.h"
+
 #include "core/assets.h"
 #include "core/draw.h"
 #include "core/frame.h"
@@ -131,6 +133,7 @@ void WalkChart(std::list<Scores>& list, int mode, int level, int flags, int64_t 
             PrunedHover = r;
             HoverEntry = &PrunedHover;
         }
+        NotePrunedRecord(r);
         it = list.erase(it);
     }
 }

@@ -337,16 +337,26 @@ TEST_F(ScoreRecords, AFileThatCannotBeReadOrWrittenKeepsTheListAndLogsOneLine)
                                                     "Could not write nuscores.dat, the scores were not saved."}));
 }
 
-TEST_F(ScoreRecords, AFailedSaveLeavesTheOldFileWhole)
+// Something unremovable at the temporary name (a folder) no longer costs the
+// save: it lands through a temporary file of a unique name instead.
+TEST_F(ScoreRecords, AFolderAtTheTemporaryNameStillLetsTheSaveLand)
 {
     LocalScores = {Record(1, 1, "old")};
     ASSERT_TRUE(SaveScores());
-    const std::string saved = ReadBytes(ScoreFile);
-    MakeFolder(ScoreTempFile);   // the new file cannot be created
+    MakeFolder(ScoreTempFile);   // the usual new file cannot be created
     LocalScores.push_front(Record(2, 2, "new"));
-    EXPECT_FALSE(SaveScores());
-    EXPECT_EQ(ReadBytes(ScoreFile), saved);
-    EXPECT_EQ(LogLines().size(), 1u);
+    EXPECT_TRUE(SaveScores());
+    StartScores();
+    LoadScores();
+    std::vector<std::string> names;
+    for (const Scores& r : LocalScores) names.push_back(r.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"new", "old"}));
+    EXPECT_EQ(PathKind(ScoreTempFile), 2);
+    EXPECT_EQ(LogLines().size(), 0u);
+    int leftovers = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        if (entry.path().filename().string().rfind(ScoreFile + ".", 0) == 0) ++leftovers;
+    EXPECT_EQ(leftovers, 0);
 }
 
 TEST_F(ScoreRecords, AFinishedGameIsOnTheDiskAtOnce)
