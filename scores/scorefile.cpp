@@ -88,9 +88,12 @@ std::vector<std::string> ScoreFileLines()
     SortScores(LocalScores);
     std::list<Scores> written = LocalScores;
     if (HeldGame) {
-        // Saved under the name typed so far, should the program end now.
+        // Saved under the name typed so far, should the program end now. That
+        // provisional record is superseded by the named one later, so no
+        // save takes it back from the file.
         Scores held = *HeldGame;
         held.Name = StorableName(PlayerName);
+        Pruned.push_back(held);
         written.push_front(held);
         SortScores(written);
     }
