@@ -656,6 +656,9 @@ TEST_F(Faults, AFinishedGameIsSavedWhereverTheFolderAllowsOrThePlayerIsTold)
 // does not replace the first copy's, and it saves nothing.
 TEST_F(Faults, ASecondCopyOnTheSameDataFolderLeavesWithoutTouchingAFile)
 {
+    // This process's earlier runs locked the folder; a lock elsewhere lets
+    // go of it, as if that copy had ended.
+    LockDataFolder((outer / "elsewhere.lock").string());
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     pid_t first = fork();

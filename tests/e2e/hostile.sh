@@ -8,6 +8,7 @@
 #  2. The X server killed while a finished game waits for its name: no
 #     SIGSEGV, status 3, the log says why, and the game is in the file.
 #  3. SIGTERM during play: status 0, the log says why, no game lost.
+#     Before that, a resize from outside is undone: the window stays 800x600.
 #  4. The window closed (Alt+F4) during the start-up engine test: a clean
 #     closing, no "crash.dat", and the next start keeps OpenGL.
 # Usage: hostile.sh GAME_BINARY DATA_FOLDER READ_SCORES
@@ -156,6 +157,10 @@ echo "lost display: status 3, the unnamed game saved as Gamma"
 start_game "$d1" "$work/out5.txt"
 wait_log "Finished Loading" 60
 sleep 3
+xdotool windowsize "$win" 1000 700
+sleep 1
+size="$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')"
+[ "$size" = "800x600" ] || fail "the window was resized from outside to $size"
 hold z
 sleep 1
 kill -TERM "$gpid"
