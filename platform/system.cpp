@@ -1,5 +1,6 @@
-// system.cpp - start-up, the clock, files and streams, random numbers, text
-// rules, memory figures and exit.
+// system.cpp - start-up, the clock, files and streams, whole-file saves, the
+// data folder lock, random numbers, text rules, memory figures, leaving at
+// once on a signal, and exit.
 //
 // InitPlatform brings SDL up and moves into the executable's folder so
 // "Files/" is found from any start folder. With a virtual clock, time stands
