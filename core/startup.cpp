@@ -43,6 +43,8 @@ void WriteLogHeader()
 
 namespace {
 
+constexpr const char* LockFile = "Knotrunner.lock";
+
 // Everything after start-up steps between the game's folder and the data
 // folder above it; without the game's folder those steps would lead out of
 // the data folder, and the run's settings and scores would be saved where
@@ -67,12 +69,21 @@ void StartProgram()
     ResetSettingsDefaults();
     Call(Up.DeriveScoreKey);
     ChangeFolder("Files/");
+    // One copy writes to a data folder: a second one would replace the
+    // first one's log now and its scores and settings later. It says so on
+    // its window and leaves, instead of running on without saving and
+    // losing every game played in it.
+    if (LockDataFolder(LockFile) == FolderLockedElsewhere) {
+        Call(Up.ShowAlreadyRunning);
+        EndProgram();
+    }
     OpenLog("Debug.txt");
     WriteLogHeader();
     Call(Up.LoadSetup);
     Log("Grabbing Previous Scores");
     Log("");
     EnterGameFolder();
+    SetLeaveHandler(LeaveSaving);   // from here on the saves find their folders
     DebugTrace(CurrentFolder());
     int32_t shownUntil = TickMillis() + LoadingScreenMillis;
     Call(Up.ApplyGraphics);

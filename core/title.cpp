@@ -286,11 +286,23 @@ void DrawFarewell()
 
 } // namespace
 
+void LeaveSaving(const std::string& why, int status)
+{
+    Log("Leaving at once: " + why);
+    Call(Up.SaveSetup);
+    Call(Up.SaveScores);
+    // A lost display may be the graphics mode's fault; a signal is not.
+    if (status == 0) Call(Up.ForgetCrashMarker);
+    Log("Closing Up");
+    CloseLog();
+}
+
 void ClosingScreen()
 {
     ShowPointer();
     Call(Up.SaveSetup);
     Call(Up.SaveScores);
+    Call(Up.ForgetCrashMarker);
     for (const char* line : {"Closing Up", "", "Bye!", "", "Play again, soon!!"}) Log(line);
     DrawFarewell();
     // Ignore what is still held from the quit for up to about 2 s, then wait

@@ -14,3 +14,7 @@ extern std::array<std::string, 100> InstructionLines;  // About page, lines 1..3
 void SetInstructionLines();
 [[noreturn]] void TitleLoop();
 [[noreturn]] void ClosingScreen();
+// The platform's leave handler (a signal, a lost display): saves the settings
+// and scores, logs "Leaving at once: " + why and "Closing Up", closes the log.
+// No screen is drawn; the platform ends the process after it.
+void LeaveSaving(const std::string& why, int status);

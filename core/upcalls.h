@@ -17,6 +17,8 @@ struct UpcallTable {
     std::function<void()> SaveSetup;
     std::function<void()> SetupJoysticks;
     std::function<void()> ApplyGraphics;
+    std::function<void()> ForgetCrashMarker;    // a clean leave is not a crash
+    std::function<void()> ShowAlreadyRunning;   // a second copy's only screen
     std::function<void()> SettingsPanel;
     std::function<int(int action, int player)> ControlHeld;
     std::function<int()> CaptureInput;       // an input code held now, or 0

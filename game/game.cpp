@@ -318,11 +318,13 @@ void ShowGameOver()
 
 namespace {
 
-Scores FinishGame(const GameState& g)
+// The record is made as the game ends and held while the player types a
+// name, so a program that has to leave meanwhile still saves it.
+Scores FinishGame(Scores record)
 {
     InGame = 0;
     EnterName();
-    Scores record = FinishedGameRecord(CurrentScore, GameMode, g.endReason == EndQuit ? 1 : 0);
+    record.Name = PlayerName;
     RecordFinishedGame(record);
     return record;
 }
@@ -347,6 +349,8 @@ void RunGame()
     BeginRecording();
     GameState g = StartGame();
     while (g.endReason == EndRunning) GameFrame(g);
+    Scores record = FinishedGameRecord(CurrentScore, GameMode, g.endReason == EndQuit ? 1 : 0);
+    HoldUnnamedGame(record);
     ShowGameOver();
-    StoreRecording(FinishGame(g), g.level);
+    StoreRecording(FinishGame(record), g.level);
 }

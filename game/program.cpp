@@ -25,6 +25,8 @@ void WireUpcalls()
     Up.SaveSetup = SaveSetupForRun;
     Up.SetupJoysticks = SetupJoysticks;
     Up.ApplyGraphics = ApplyGraphics;
+    Up.ForgetCrashMarker = ForgetCrashMarker;
+    Up.ShowAlreadyRunning = ShowAlreadyRunning;
     Up.ControlHeld = [](int action, int player) { return ControlHeld(action, player) ? 1 : 0; };
     Up.CaptureInput = CaptureInput;
     Up.InputName = InputName;

@@ -33,6 +33,8 @@ unsigned Generation = 1;
 std::string Caption = "Knotrunner";
 TPixmap WindowIcon;
 int PixelW = 0, PixelH = 0;
+int OpenedW = 0, OpenedH = 0;          // the window's size as opened, in window units
+bool OpenedFullscreen = false;
 double LogicalW = 1, LogicalH = 1;
 double ToPixelX = 1, ToPixelY = 1;     // logical units -> window pixels
 int RefreshRate = 60;
@@ -281,6 +283,14 @@ bool OpenGraphics(int width, int height, int depth, int refresh, int /*flags*/)
         Window = nullptr;
     }
     if (!Renderer) return false;
+    // The picture is laid out for the size asked for; the window manager is
+    // told it cannot change, and a resize that happens anyway is undone.
+    OpenedW = width, OpenedH = height, OpenedFullscreen = fullscreen;
+    if (!fullscreen) {
+        SDL_SetWindowMinimumSize(Window, width, height);
+        SDL_SetWindowMaximumSize(Window, width, height);
+    }
+    WatchDisplayConnection();
     RefreshRate = refresh > 0 ? refresh : 60;
     SDL_GetWindowSizeInPixels(Window, &PixelW, &PixelH);
     if (LogicalW <= 1 || LogicalH <= 1) LogicalW = width, LogicalH = height;
@@ -300,6 +310,14 @@ void CloseGraphics()
     Window = nullptr;
     ++Generation; // every texture of the old context is gone
     PixelW = PixelH = 0;
+}
+
+void UndoWindowResize()
+{
+    if (!Window || OpenedFullscreen) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(Window, &w, &h);
+    if (w != OpenedW || h != OpenedH) SDL_SetWindowSize(Window, OpenedW, OpenedH);
 }
 
 int WindowPixelWidth() { return PixelW; }

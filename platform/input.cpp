@@ -193,6 +193,8 @@ void HandleEvent(const SDL_Event& e)
     case SDL_QUIT: CloseFlag = true; break;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) CloseFlag = true;
+        if (e.window.event == SDL_WINDOWEVENT_RESIZED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            UndoWindowResize();
         break;
     case SDL_JOYDEVICEADDED: OpenJoystick(e.jdevice.which); break;
     case SDL_JOYDEVICEREMOVED: OnJoystickRemoved(e.jdevice.which); break;
@@ -243,6 +245,7 @@ void ResetInputState()
 
 void PumpEvents()
 {
+    LeaveIfAsked();
     RunDueScheduledInput();
     LastPumpTick = TickMillis();
     PumpNeeded = false;

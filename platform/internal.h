@@ -20,6 +20,11 @@ void AdvanceVirtualClock(int ms);
 // in the data folder when the program writes into a separate user folder.
 std::string ReadablePath(const std::string& path);
 
+void LeaveIfAsked();                  // leaves at once if a signal asked for it
+
+// --- xlib.cpp ---------------------------------------------------------------
+void WatchDisplayConnection();        // after a window opens on X: a lost connection leaves at once
+
 // --- input.cpp --------------------------------------------------------------
 void InitInput();
 void PumpEvents();                    // drains SDL's queue into the input tables
@@ -32,6 +37,9 @@ std::string FreeTypeVersion();        // images.cpp
 std::string PngVersion();
 std::string OpenALVersion();          // audio.cpp
 std::string VorbisVersion();
+
+// --- graphics.cpp -----------------------------------------------------------
+void UndoWindowResize();              // the window keeps the size it was opened at
 
 // --- audio.cpp --------------------------------------------------------------
 void InitAudioSystem(bool useDevice); // called by InitPlatform; quiet on failure

@@ -241,13 +241,42 @@ bool DeleteFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to); // replaces `to` atomically
 int64_t FileSize(const std::string& path);               // bytes of a file, -1 when it is no file
 std::vector<std::string> ListFolder(const std::string& path); // entry names, sorted; empty on failure
-TStream OpenRead(const std::string& path);
+// Only a regular file is opened for reading, never a device or a pipe, and
+// none larger than maxBytes (-1: no limit); reading stops at maxBytes even
+// if the file grows meanwhile. A pipe at either path fails instead of blocking.
+TStream OpenRead(const std::string& path, int64_t maxBytes = -1);
 TStream OpenWrite(const std::string& path);
 std::string ReadLine(const TStream& stream);
 void WriteLine(const TStream& stream, const std::string& text);
 bool Eof(const TStream& stream);
 bool FlushStream(const TStream& stream);  // hands buffered bytes to the system; false on failure
 bool CloseStream(const TStream& stream);  // flushes to the disk and closes; false if any write failed
+
+// Replaces the file at path with the lines (CR LF each), in the first way
+// the folder allows: a new file at tempName renamed over it; a new file of a
+// unique name (mkstemp) in the same folder renamed over it; or, only when
+// the folder takes no new file at all, the file's bytes overwritten in place
+// (written, cut to length, synced). A temporary file that could be made but
+// not filled (a full disk) ends the attempt, leaving the old file as it was.
+constexpr int NotSaved = 0, SavedBeside = 1, SavedBesideUnique = 2, SavedInPlace = 3;
+int SaveFileLines(const std::string& path, const std::string& tempName, const std::vector<std::string>& lines);
+
+// An advisory lock (flock) on a file in the data folder, held until the
+// process ends or locks again: FolderLockedElsewhere when another process
+// holds it, FolderLockUnavailable when no lock file can be opened there.
+constexpr int FolderLocked = 1, FolderLockedElsewhere = 0, FolderLockUnavailable = -1;
+int LockDataFolder(const std::string& lockPath);
+
+// ---------------------------------------------------------------------------
+// Leaving at once: SIGTERM, SIGHUP or a lost display connection
+//
+// A signal is noted and acted on at the next input poll; a lost display is
+// acted on where the display library reports it. Either way the handler (set
+// by the program) saves what it can, and the process ends with _Exit, so no
+// destructor touches renderer state that may be gone.
+constexpr int LostDisplayExitStatus = 3;
+void SetLeaveHandler(std::function<void(const std::string& why, int status)> handler);
+[[noreturn]] void LeaveAtOnce(const std::string& why, int status);
 
 // ---------------------------------------------------------------------------
 // Clock, dates and random numbers

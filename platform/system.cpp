@@ -1,5 +1,6 @@
-// system.cpp - start-up, the clock, files and streams, random numbers, text
-// rules, memory figures and exit.
+// system.cpp - start-up, the clock, files and streams, whole-file saves, the
+// data folder lock, random numbers, text rules, memory figures, leaving at
+// once on a signal, and exit.
 //
 // InitPlatform brings SDL up and moves into the executable's folder so
 // "Files/" is found from any start folder. With a virtual clock, time stands
@@ -15,11 +16,14 @@
 #include <SDL.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -48,6 +52,22 @@ std::string UserRoot;
 
 // Scripted input, ordered by moment; equal moments keep their order.
 std::multimap<int32_t, std::function<void()>> Script;
+
+// The signal that asked the program to leave (SIGTERM, SIGHUP), 0 for none.
+volatile std::sig_atomic_t LeaveSignal = 0;
+std::function<void(const std::string&, int)> LeaveHandler;
+
+void NoteLeaveSignal(int signal) { LeaveSignal = signal; }
+
+// A signal only sets the flag: the next input poll leaves from a known
+// point of the program, never from inside a save or a draw.
+void InstallLeaveSignals()
+{
+    struct sigaction action{};
+    action.sa_handler = NoteLeaveSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
 
 } // namespace
 
@@ -178,6 +198,14 @@ void InitPlatform(const PlatformOptions& options)
     bool newVideo = !SdlStarted || options.videoDriver != Options.videoDriver;
     Options = options;
     VirtualNow = 1000; // scripted input scheduled before start-up stays queued
+    static bool closesAtExit = false;
+    if (!closesAtExit) {
+        // Whatever ends the process, the window and renderer go before the
+        // static destructors of the images that would call into them.
+        std::atexit(CloseGraphics);
+        InstallLeaveSignals();
+        closesAtExit = true;
+    }
     if (!SdlStarted) {
         // Joystick events must arrive even while the window is unfocused (and
         // headless, where it never is).
@@ -324,6 +352,7 @@ struct StreamData {
     std::FILE* file = nullptr;
     bool writing = false;
     bool failed = false;
+    int64_t budget = -1;   // bytes a reader may still take; -1 without a limit
 };
 
 int PathKind(const std::string& path) { return RawPathKind(ReadablePath(path)); }
@@ -378,26 +407,69 @@ std::vector<std::string> ListFolder(const std::string& path)
 }
 
 namespace {
-TStream OpenStream(const std::string& path, bool writing)
+
+TStream StreamOn(int fd, bool writing)
 {
-    if (path.empty() || (writing ? RawPathKind(path) : PathKind(path)) == 2) return nullptr;
-    std::FILE* f = std::fopen(writing ? path.c_str() : ReadablePath(path).c_str(), writing ? "wb" : "rb");
-    if (!f) return nullptr;
+    // Back to ordinary blocking reads and writes once the open has not hung.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = fdopen(fd, writing ? "wb" : "rb");
+    if (!f) {
+        close(fd);
+        return nullptr;
+    }
     auto s = std::make_shared<StreamData>();
     s->file = f;
     s->writing = writing;
     return s;
 }
+
 } // namespace
 
-TStream OpenRead(const std::string& path) { return OpenStream(path, false); }
-TStream OpenWrite(const std::string& path) { return OpenStream(path, true); }
+TStream OpenRead(const std::string& path, int64_t maxBytes)
+{
+    if (path.empty()) return nullptr;
+    // Non-blocking, so a pipe at the path cannot hold the open; and only a
+    // regular file is read at all, since a device or a pipe may never end.
+    int fd = open(ReadablePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st{};
+    bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!regular || (maxBytes >= 0 && st.st_size > maxBytes)) {
+        close(fd);
+        return nullptr;
+    }
+    TStream s = StreamOn(fd, false);
+    if (s) s->budget = maxBytes;   // a file that grows while read still ends
+    return s;
+}
+
+TStream OpenWrite(const std::string& path)
+{
+    if (path.empty() || RawPathKind(path) == 2) return nullptr;
+    // A pipe nobody reads fails at once instead of blocking the program.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    return StreamOn(fd, true);
+}
+
+namespace {
+
+// One byte from a reader, EOF at the end of the file or of its budget.
+int NextByte(StreamData& s)
+{
+    if (s.budget == 0) return EOF;
+    int c = std::getc(s.file);
+    if (c != EOF && s.budget > 0) --s.budget;
+    return c;
+}
+
+} // namespace
 
 std::string ReadLine(const TStream& stream)
 {
     std::string line;
     if (!stream || !stream->file || stream->writing) return line;
-    for (int c = std::getc(stream->file); c != EOF; c = std::getc(stream->file)) {
+    for (int c = NextByte(*stream); c != EOF; c = NextByte(*stream)) {
         if (c == 10 || c == 0) break;
         if (c != 13) line.push_back(static_cast<char>(c));
     }
@@ -414,7 +486,7 @@ void WriteLine(const TStream& stream, const std::string& text)
 
 bool Eof(const TStream& stream)
 {
-    if (!stream || !stream->file) return true;
+    if (!stream || !stream->file || stream->budget == 0) return true;
     int c = std::getc(stream->file);
     if (c == EOF) return true;
     std::ungetc(c, stream->file);
@@ -437,6 +509,144 @@ bool CloseStream(const TStream& stream)
     if (std::fclose(stream->file) != 0) stream->failed = true;
     stream->file = nullptr;
     return !stream->failed;
+}
+
+// ---------------------------------------------------------------------------
+// Saving whole files, whatever the folder allows
+
+namespace {
+
+bool WriteAllAndSync(int fd, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return fsync(fd) == 0;
+}
+
+enum class TempResult { Written, NotCreated, WriteFailed };
+
+// Fills an open temporary file for path; on failure it is closed and
+// removed again. The new file keeps the mode of the one it replaces.
+TempResult FillTemp(int fd, const std::string& temp, const std::string& path, const std::string& bytes)
+{
+    struct stat st{};
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) fchmod(fd, st.st_mode & 0777);
+    bool ok = WriteAllAndSync(fd, bytes);
+    ok = close(fd) == 0 && ok;
+    if (ok) return TempResult::Written;
+    unlink(temp.c_str());
+    return TempResult::WriteFailed;
+}
+
+TempResult WriteNamedTemp(const std::string& temp, const std::string& path, const std::string& bytes)
+{
+    // Non-blocking: a pipe at the temporary name fails instead of hanging.
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) return TempResult::NotCreated;
+    return FillTemp(fd, temp, path, bytes);
+}
+
+TempResult WriteUniqueTemp(const std::string& path, std::string& temp, const std::string& bytes)
+{
+    temp = path + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) return TempResult::NotCreated;
+    // mkstemp makes the file private; a first save gets the usual mode.
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0) fchmod(fd, 0644);
+    return FillTemp(fd, temp, path, bytes);
+}
+
+bool RenamedOver(const std::string& temp, const std::string& path)
+{
+    if (std::rename(temp.c_str(), path.c_str()) == 0) return true;
+    unlink(temp.c_str());
+    return false;
+}
+
+// The file's own bytes replaced where they lie: written over from the start,
+// then cut to length. Only for a file whose folder takes no new files, since
+// a failure part-way leaves neither version whole.
+bool OverwriteInPlace(const std::string& path, const std::string& bytes)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st{};
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ok = ok && WriteAllAndSync(fd, bytes) && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    return ok;
+}
+
+} // namespace
+
+int SaveFileLines(const std::string& path, const std::string& tempName, const std::vector<std::string>& lines)
+{
+    if (path.empty() || RawPathKind(path) == 2) return NotSaved;
+    std::string bytes;
+    for (const std::string& line : lines) bytes.append(line).append("\r\n");
+    TempResult named = WriteNamedTemp(tempName, path, bytes);
+    if (named == TempResult::Written) return RenamedOver(tempName, path) ? SavedBeside : NotSaved;
+    std::string unique;
+    TempResult other = WriteUniqueTemp(path, unique, bytes);
+    if (other == TempResult::Written) return RenamedOver(unique, path) ? SavedBesideUnique : NotSaved;
+    // A temporary file was made but could not be filled: the disk is full,
+    // and writing over the only good copy could lose it.
+    if (named == TempResult::WriteFailed || other == TempResult::WriteFailed) return NotSaved;
+    return OverwriteInPlace(path, bytes) ? SavedInPlace : NotSaved;
+}
+
+// ---------------------------------------------------------------------------
+// One writer per data folder
+
+namespace {
+int LockFd = -1;
+}
+
+int LockDataFolder(const std::string& lockPath)
+{
+    // A new run in the same process (tests) lets go of the last one's lock.
+    if (LockFd >= 0) close(LockFd);
+    LockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (LockFd < 0) LockFd = open(lockPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (LockFd < 0) return FolderLockUnavailable;
+    if (flock(LockFd, LOCK_EX | LOCK_NB) == 0) return FolderLocked;
+    bool heldElsewhere = errno == EWOULDBLOCK;
+    close(LockFd);
+    LockFd = -1;
+    return heldElsewhere ? FolderLockedElsewhere : FolderLockUnavailable;
+}
+
+// ---------------------------------------------------------------------------
+// Leaving at once
+
+void SetLeaveHandler(std::function<void(const std::string& why, int status)> handler)
+{
+    LeaveHandler = std::move(handler);
+}
+
+void LeaveAtOnce(const std::string& why, int status)
+{
+    // The handler saves what it can; nothing after it may touch the window,
+    // the renderer or a destructor, so the process ends here.
+    static bool leaving = false;
+    if (!leaving && LeaveHandler) {
+        leaving = true;
+        LeaveHandler(why, status);
+    }
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+void LeaveIfAsked()
+{
+    if (LeaveSignal == 0) return;
+    LeaveAtOnce(LeaveSignal == SIGHUP ? "hang-up signal" : "termination signal", 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,9 @@
 
 #include "platform.h"
 
+#include <algorithm>
+#include <array>
+
 std::list<Scores> LocalScores;
 std::string PlayerName = "Player";
 std::string LoginName;
@@ -217,8 +220,18 @@ int HasBadge(int bits, int k)
 void CleanCredentials()
 {
     static const std::string Banned = "*\"'-+&?{}[]~#\\/:;";
+    static const std::array<bool, 256> IsBanned = [] {
+        std::array<bool, 256> table{};
+        for (char c : Banned) table[static_cast<unsigned char>(c)] = true;
+        return table;
+    }();
+    // It runs every title frame: clean credentials cost one scan, no copies.
+    auto dirty = [](const std::string& text) {
+        return std::any_of(text.begin(), text.end(), [](char c) { return IsBanned[static_cast<unsigned char>(c)]; });
+    };
     for (std::string* text : {&LoginName, &LoginPassword})
-        for (char c : Banned) *text = ReplaceAll(*text, std::string(1, c), "_");
+        if (dirty(*text))
+            for (char c : Banned) *text = ReplaceAll(*text, std::string(1, c), "_");
 }
 
 std::string StorableName(const std::string& name)

@@ -7,13 +7,23 @@
 // by the game when a game has ended (RecordFinishedGame) and by the closing
 // screen (SaveScores). Damaged lines are dropped without a word; a file that
 // cannot be read or written leaves the list in memory as it was and logs one
-// line, and one that was there but could not be read is never replaced by
-// that list; the game goes on either way.
+// line (a failed save also shows "Scores could not be saved" on screen), and
+// one that was there but could not be read is never replaced by that list;
+// the game goes on either way. Only a regular file of at most ScoreFileLimit
+// bytes is read; a device, a pipe or a larger file counts as unreadable.
+// Saving first takes in the records the file holds now, so games saved by
+// another copy of the game are never dropped.
 #pragma once
 
 #include "records.h"
 
+#include <cstdint>
 #include <string>
+
+// Far beyond any real score file (a few hundred lines of about 200 bytes).
+constexpr int64_t ScoreFileLimit = 32 * 1024 * 1024;
+// Longer credentials than any real login are cut to this on reading.
+constexpr int CredentialLimit = 256;
 
 inline const std::string ScoreFile = "nuscores.dat";
 inline const std::string ScoreTempFile = "nuscores.tmp";
@@ -22,8 +32,9 @@ inline const std::string ScoreTempFile = "nuscores.tmp";
 void StartScores();
 // Replaces the list, the credentials and PlayerName with the file's content.
 void LoadScores();
-// Writes the list newest first; the old file is replaced only once the new
-// one is complete on the disk. False when nothing could be written.
+// Writes the list newest first, with the file's records the list lacks; the
+// old file is replaced only once the new one is complete on the disk (or in
+// place, when its folder takes no new file). False when nothing was written.
 bool SaveScores();
 // The graphics loader's read: from the second call on, what is in memory is
 // saved first, so the reload loses nothing and shows the same list.
@@ -31,6 +42,12 @@ void ReloadScores();
 // Stores the record of a finished game (a name that would break the file is
 // made storable), sorts the list and saves it at once.
 void RecordFinishedGame(const Scores& record);
+// A finished game waiting for its name: every save until RecordFinishedGame
+// writes it with the name typed so far, so leaving at once loses no game.
+void HoldUnnamedGame(const Scores& record);
+// A record the score panel removed from the list: saves leave it out of the
+// file even though the file still holds it.
+void NotePrunedRecord(const Scores& record);
 
 // The plain record line before scrambling, and back; false for a line that
 // holds no record.

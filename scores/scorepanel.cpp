@@ -2,6 +2,7 @@
 #include "scorepanel.h"
 
 #include "replayfile.h"
+#include "scorefile.h"
 
 #include "core/assets.h"
 #include "core/draw.h"
@@ -133,6 +134,7 @@ void WalkChart(std::list<Scores>& list, int mode, int level, int flags, int64_t 
             PrunedHover = r;
             HoverEntry = &PrunedHover;
         }
+        NotePrunedRecord(r);
         it = list.erase(it);
     }
 }

@@ -121,6 +121,32 @@ void ApplyGraphics()
     DeleteFile(CrashMarker);
 }
 
+void ForgetCrashMarker() { DeleteFile(CrashMarker); }
+
+namespace {
+
+constexpr int32_t AlreadyRunningMillis = 4000;
+constexpr const char* AlreadyRunningFont = "Common/SVBasicManual.ttf";
+
+} // namespace
+
+void ShowAlreadyRunning()
+{
+    OpenGraphics(WindowWidth, WindowHeight, 0, 60, 0);
+    SetVirtualResolution(ScreenWidth, ScreenHeight);
+    TFont font = LoadFont(AlreadyRunningFont, 48, SmoothFont);
+    int32_t until = TickMillis() + AlreadyRunningMillis;
+    while (TickMillis() < until && !CloseRequested()) {
+        ClearFrame(1);
+        ResetDrawState();
+        SetDrawFont(font);
+        SetColour(255, 255, 255, 1);
+        DrawTextAligned(ScreenWidth / 2, ScreenHeight / 2, GameTitle + " is already running", 1, 1);
+        Flip(-1);
+    }
+    CloseGraphics();
+}
+
 namespace {
 
 struct FontSlotSpec {

@@ -6,7 +6,9 @@
 // with the game's folder current. A crash marker ("crash.dat") exists only
 // while the mode changes; finding it the next time steers away from the
 // OpenGL back end. Missing assets load as empty handles and are not fatal;
-// a missing "Common/" folder is logged in one line.
+// a missing "Common/" folder is logged in one line. Every orderly end of the
+// program, at any moment of start-up too, removes the marker
+// (ForgetCrashMarker); only a process that dies keeps it.
 #pragma once
 
 #include <array>
@@ -26,3 +28,7 @@ void BuildModeList(const std::vector<TGraphicsMode>& modes);
 void ChooseLogicalSurface();
 void ApplyGraphics();
 void LoadCommonAssets();
+void ForgetCrashMarker();
+// A second copy of the game on the same data folder (current folder): a
+// window saying "Knotrunner is already running" for about 4 s, then back.
+void ShowAlreadyRunning();

@@ -4,6 +4,7 @@
 #include "core/draw.h"
 #include "core/globals.h"
 #include "core/log.h"
+#include "core/upcalls.h"
 
 #include "platform.h"
 
@@ -91,7 +92,7 @@ namespace {
 // Reads the file line by line; true when a line named the audio driver.
 bool ReadSetupFile()
 {
-    TStream in = OpenRead(SetupFile);
+    TStream in = OpenRead(SetupFile, SetupFileLimit);
     if (!in) {
         Log("Could not read Setup.ini, keeping the default settings.");
         UnreadableIn = CurrentFolder();
@@ -179,17 +180,9 @@ void SaveSetup()
     bool inDataFolder = PathKind(GameFolderName()) == 2;
     bool unreadableHere = !UnreadableIn.empty() && CurrentFolder() == UnreadableIn;
     bool mayWrite = inDataFolder && !unreadableHere;
-    // Write beside the old file and rename over it only once the new one is
-    // complete on the disk.
-    TStream out = mayWrite ? OpenWrite(SetupTempFile) : nullptr;
-    bool written = out != nullptr;
-    if (out) {
-        for (const std::string& line : SetupFileLines()) WriteLine(out, line);
-        written = CloseStream(out);
-    }
-    if (!written || !RenameFile(SetupTempFile, SetupFile)) {
-        if (mayWrite) DeleteFile(SetupTempFile);
+    if (!mayWrite || SaveFileLines(SetupFile, SetupTempFile, SetupFileLines()) == NotSaved) {
         Log("Could not write Setup.ini, the settings were not saved.");
+        Call(Up.AddMessage, std::string("Settings could not be saved"), 1);
     }
     ChangeFolder(startedIn);
 }

@@ -5,13 +5,20 @@
 // file lives in the data folder; SaveSetup is called from the game's folder
 // and steps up to it. The file is replaced atomically (written beside it,
 // then renamed over it), so a crash or a full disk never leaves a damaged
-// file. A file that cannot be read or written is logged in one line and the
-// program goes on with the tables it has; one that was there but could not
-// be read is never replaced by them.
+// file; when the folder takes no new file, a writable file is overwritten in
+// place. Only a regular file of at most SetupFileLimit bytes is read: a
+// device, a pipe or anything larger is unreadable. A file that cannot be read
+// or written is logged in one line (a failed save is also shown on screen,
+// "Settings could not be saved") and the program goes on with the tables it
+// has; one that was there but could not be read is never replaced by them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+// Far beyond any real settings file (a few kilobytes).
+constexpr int64_t SetupFileLimit = 256 * 1024;
 
 extern std::vector<std::string> AudioDriverNames;
 

@@ -16,6 +16,7 @@
 
 #include "core/globals.h"
 #include "core/log.h"
+#include "game/effects.h"
 #include "game/screenshot.h"
 #include "scores/records.h"
 #include "scores/scorefile.h"
@@ -25,6 +26,7 @@
 
 #include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +35,7 @@
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <thread>
@@ -264,8 +267,8 @@ TEST_F(Faults, AReadOnlyDataFolderKeepsEveryFileAndLogsEachFailedSaveOnce)
         bool filesToo;
         std::vector<std::string> logged;   // empty: the log itself cannot be written
     };
-    for (const Case& c : {Case{"folders read-only, files writable", false,
-                               {"\tSaved Screenshot 0", CantWriteSetup, CantWriteScores}},
+    // With the files writable the saves overwrite them in place.
+    for (const Case& c : {Case{"folders read-only, files writable", false, {"\tSaved Screenshot 0"}},
                           Case{"everything read-only", true, {}}}) {
         SCOPED_TRACE(c.what);
         PlacePlayerFiles();
@@ -457,8 +460,10 @@ TEST_F(Faults, AFullDiskLosesNeitherFileAndTheGameGoesOn)
         std::vector<std::string> logged;
     };
     const std::vector<Case> cases = {
-        {"new settings file on a full disk", "Files/Setup.ini.new", -1, {CantWriteSetup}},
-        {"new score file on a full disk", "Files/271/nuscores.tmp", -1, {CantWriteScores}},
+        // Only the usual temporary name is on the full disk: the save lands
+        // through a temporary file of a unique name.
+        {"new settings file on a full disk", "Files/Setup.ini.new", -1, {}},
+        {"new score file on a full disk", "Files/271/nuscores.tmp", -1, {}},
         {"log on a full disk", "Files/Debug.txt", -1, {}},
         {"log cut off part-way", nullptr, 0, {}},
     };
@@ -509,6 +514,174 @@ TEST_F(Faults, ALeftoverFromASaveThatWasKilledIsNotTakenForData)
         EXPECT_EQ(FaultLines("Files/Debug.txt"), std::vector<std::string>{});
         ExpectPlayerFilesIntact();
     }
+}
+
+// Files that never end or are far too large: a device, a pipe, valid lines
+// followed by 100 MB of junk. Start-up reaches the title as with any file it
+// cannot read, logs it once, and never writes over it.
+TEST_F(Faults, EndlessAndOversizedFilesAreUnreadableAndNeverReplaced)
+{
+    struct Hostile {
+        const char* what;
+        std::function<void(const std::string& path, const std::string& valid)> make;
+    };
+    const std::string junk = Garbage(1 << 20, 5);
+    const std::vector<Hostile> kinds = {
+        {"a link to /dev/zero", [](const std::string& path, const std::string&) { fs::create_symlink("/dev/zero", path); }},
+        {"a link to /dev/urandom",
+         [](const std::string& path, const std::string&) { fs::create_symlink("/dev/urandom", path); }},
+        {"a pipe", [](const std::string& path, const std::string&) { mkfifo(path.c_str(), 0644); }},
+        {"100 MB of junk after valid lines",
+         [&junk](const std::string& path, const std::string& valid) {
+             std::ofstream out(path, std::ios::binary);
+             out << valid;
+             for (int i = 0; i < 100; ++i) out << junk;
+         }},
+    };
+    struct File {
+        const char* path;
+        std::string cantRead, cantWrite;
+        std::function<std::string()> valid;
+    };
+    const std::vector<File> files = {
+        {"Files/Setup.ini", CantReadSetup, CantWriteSetup, [] { return Player().setup; }},
+        {"Files/271/nuscores.dat", CantReadScores, CantWriteScores, [] { return Player().scores; }},
+    };
+    for (const File& f : files)
+        for (const Hostile& h : kinds) {
+            SCOPED_TRACE(std::string(f.path) + " is " + h.what);
+            PlacePlayerFiles();
+            fs::remove(f.path);
+            h.make(f.path, f.valid());
+            const auto status = fs::symlink_status(f.path);
+            const uintmax_t size = fs::is_regular_file(status) ? fs::file_size(f.path) : 0;
+            const auto started = std::chrono::steady_clock::now();
+            RunQuitting();
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            std::printf("%s as %s: start-up to the closing screen in %.2f s\n", f.path, h.what, seconds);
+            ExpectEndedThroughTheClosingScreen();
+            EXPECT_EQ(FaultLines("Files/Debug.txt"), (std::vector<std::string>{f.cantRead, f.cantWrite}));
+            // The hostile file is still what it was, and the other file is the player's.
+            EXPECT_EQ(fs::symlink_status(f.path).type(), status.type());
+            if (size > 0) {
+                EXPECT_EQ(fs::file_size(f.path), size);
+                EXPECT_EQ(ReadBytes(f.path).substr(0, f.valid().size()), f.valid());
+            }
+            bool settings = fs::path(f.path).filename() == "Setup.ini";
+            EXPECT_EQ(ReadBytes(settings ? "Files/271/nuscores.dat" : "Files/Setup.ini"),
+                      settings ? Player().scores : placedSetup);
+            fs::remove(f.path);
+        }
+}
+
+// Saves that cannot take their usual way: the folder takes no new files but
+// the file is writable (overwritten in place), something unremovable sits at
+// the temporary name (a unique name is used), or nothing can be written at
+// all (the player is told on screen, once per failed save).
+TEST_F(Faults, AFinishedGameIsSavedWhereverTheFolderAllowsOrThePlayerIsTold)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> prepare, undo;
+        bool lands;
+    };
+    const std::vector<Case> cases = {
+        {"folders read-only, files writable", [] { MakeDataFolderReadOnly(false); }, [] { MakeDataFolderWritable(); }, true},
+        {"folders at the temporary names",
+         [] {
+             fs::create_directory("Files/Setup.ini.new");
+             fs::create_directory("Files/271/nuscores.tmp");
+         },
+         [] {
+             EXPECT_EQ(PathKind("Files/Setup.ini.new"), 2);
+             fs::remove("Files/Setup.ini.new");
+             fs::remove("Files/271/nuscores.tmp");
+         },
+         true},
+        {"everything read-only", [] { MakeDataFolderReadOnly(true); }, [] { MakeDataFolderWritable(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A hand-edited line the game's own save leaves out: the file shows
+        // whether the settings were saved.
+        PlacePlayerFiles(Player().setup + "; edited by hand\r\n");
+        c.prepare();
+        // One game: start, into the wall, the name "Kim" added to the one offered.
+        Press(20000, 90);
+        Press(21000, 37, 300);
+        for (char ch : std::string("Kim")) ScheduleInput(35000, [ch] { InjectChar(ch); });
+        Press(36000, 13, 300);
+        std::vector<std::string> afterGame;
+        ScheduleInput(37000, [&afterGame] {
+            for (const ment& m : MessageList) afterGame.push_back(m.txt);
+        });
+        RunQuitting(41000);
+        c.undo();
+        std::vector<std::string> atClose;
+        for (const ment& m : MessageList) atClose.push_back(m.txt);
+        ChangeFolder("Files/271");
+        StartScores();
+        LoadScores();
+        ChangeFolder(folder.string());
+        std::vector<std::string> records;
+        for (const Scores& r : LocalScores) records.push_back(r.Name + " " + std::to_string(r.Score));
+        const std::vector<std::string> before = {"Ann 410", "Bo 95", "Cy 1230"};
+        std::vector<std::string> with = before;
+        with.insert(with.begin(), "AnnKim 0");
+        if (c.lands) {
+            EXPECT_EQ(records, with);
+            EXPECT_EQ(ReadBytes("Files/Setup.ini"), Player().setup) << "the settings were saved";
+            EXPECT_EQ(afterGame, std::vector<std::string>{});
+            EXPECT_EQ(atClose, std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(records, before);
+            ExpectPlayerFilesIntact();
+            EXPECT_EQ(afterGame, std::vector<std::string>{"Scores could not be saved"});
+            // The closing screen's two saves add one message each.
+            ASSERT_GE(atClose.size(), 2u);
+            EXPECT_EQ(std::vector<std::string>(atClose.end() - 2, atClose.end()),
+                      (std::vector<std::string>{"Settings could not be saved", "Scores could not be saved"}));
+            EXPECT_EQ(std::count(atClose.begin(), atClose.end(), "Settings could not be saved"), 1);
+        }
+        int leftovers = 0;
+        for (const char* sub : {"Files", "Files/271"})
+            for (const auto& entry : fs::directory_iterator(sub)) {
+                std::string name = entry.path().filename().string();
+                if (name.rfind("Setup.ini.", 0) == 0 || name.rfind("nuscores.dat.", 0) == 0) ++leftovers;
+            }
+        EXPECT_EQ(leftovers, 0);
+    }
+}
+
+// A second copy of the game on the same data folder leaves at once: its log
+// does not replace the first copy's, and it saves nothing.
+TEST_F(Faults, ASecondCopyOnTheSameDataFolderLeavesWithoutTouchingAFile)
+{
+    // This process's earlier runs locked the folder; a lock elsewhere lets
+    // go of it, as if that copy had ended.
+    LockDataFolder((outer / "elsewhere.lock").string());
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        // The first copy: holds the folder's lock until it is killed.
+        LockDataFolder("Files/Knotrunner.lock");
+        char go = 1;
+        if (write(ready[1], &go, 1) != 1) _exit(1);
+        for (;;) pause();
+    }
+    char go = 0;
+    ASSERT_EQ(read(ready[0], &go, 1), 1);
+    WriteBytes("Files/Debug.txt", "the first copy's log\r\n");
+    RunQuitting();
+    kill(first, SIGKILL);
+    waitpid(first, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_EQ(ReadBytes("Files/Debug.txt"), "the first copy's log\r\n");
+    ExpectPlayerFilesIntact();
+    EXPECT_GE(PresentCount(), 1) << "the message was shown on a window";
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 using Program = ProgramTest;
@@ -35,6 +38,59 @@ TEST_F(Program, StartsQuitsAndLogsItsHeaderAndSetupLines)
     std::vector<std::string> again = LogLines();
     EXPECT_EQ(again.size(), lines.size());
     EXPECT_EQ(ReadBytes("Files/Debug.txt").substr(0, header.size()), header);
+}
+
+// Quitting while start-up still holds the crash marker (the engine test
+// runs) is a clean end like any other: the marker goes, and the next start
+// keeps the OpenGL back end instead of taking it for a crash.
+TEST_F(Program, AQuitDuringTheEngineTestIsNotTakenForACrash)
+{
+    const std::string marker = (folder / "Files/271/crash.dat").string();
+    struct Case {
+        const char* what;
+        std::function<void()> quit;
+    };
+    const std::vector<Case> cases = {
+        {"the close button", [] { InjectCloseRequest(); }},
+        {"Alt+F4",
+         [] {
+             InjectKey(164, true);
+             InjectKey(115, true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool quit = false;
+        // Watches the clock for the marker, quits once, and ends the closing
+        // page with a fresh key press every second after that.
+        std::function<void(int32_t)> watch = [&](int32_t at) {
+            ScheduleInput(at, [&, at] {
+                if (PathKind(marker) != 1) return watch(at + 5);
+                quit = true;
+                c.quit();
+                ScheduleInput(at + 100, [] {
+                    InjectKey(115, false);
+                    InjectKey(164, false);
+                });
+                for (int32_t t = at + 3000; t < at + 30000; t += 1000) Press(t, 32, 200);
+            });
+        };
+        watch(1000);
+        RunToEnd();
+        ClearScheduledInput();
+        ASSERT_TRUE(quit);
+        std::vector<std::string> lines = LogLines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Starting Engine Test"), lines.end());
+        EXPECT_EQ(std::find(lines.begin(), lines.end(), "Test Complete"), lines.end()) << "quit before the test ended";
+        EXPECT_EQ(lines.back(), "Play again, soon!!");
+        EXPECT_EQ(PathKind(marker), 0);
+
+        QuitAt(20000);
+        RunToEnd();
+        lines = LogLines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "\tUsing OpenGL Driver"), lines.end());
+        EXPECT_NE(ReadBytes("Files/Setup.ini").find("GFX Engine = OpenGL\r\n"), std::string::npos);
+    }
 }
 
 } // namespace

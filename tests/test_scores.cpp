@@ -3,6 +3,9 @@
 // panel drawn on the headless platform; the name entry driven by keys.
 #include "program_support.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "core/assets.h"
 #include "core/draw.h"
 #include "core/frame.h"
@@ -17,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <limits>
+#include <list>
 #include <tuple>
 #include <vector>
 
@@ -337,16 +343,124 @@ TEST_F(ScoreRecords, AFileThatCannotBeReadOrWrittenKeepsTheListAndLogsOneLine)
                                                     "Could not write nuscores.dat, the scores were not saved."}));
 }
 
-TEST_F(ScoreRecords, AFailedSaveLeavesTheOldFileWhole)
+// Something unremovable at the temporary name (a folder) no longer costs the
+// save: it lands through a temporary file of a unique name instead.
+TEST_F(ScoreRecords, AFolderAtTheTemporaryNameStillLetsTheSaveLand)
 {
     LocalScores = {Record(1, 1, "old")};
     ASSERT_TRUE(SaveScores());
-    const std::string saved = ReadBytes(ScoreFile);
-    MakeFolder(ScoreTempFile);   // the new file cannot be created
+    MakeFolder(ScoreTempFile);   // the usual new file cannot be created
     LocalScores.push_front(Record(2, 2, "new"));
-    EXPECT_FALSE(SaveScores());
-    EXPECT_EQ(ReadBytes(ScoreFile), saved);
-    EXPECT_EQ(LogLines().size(), 1u);
+    EXPECT_TRUE(SaveScores());
+    StartScores();
+    LoadScores();
+    std::vector<std::string> names;
+    for (const Scores& r : LocalScores) names.push_back(r.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"new", "old"}));
+    EXPECT_EQ(PathKind(ScoreTempFile), 2);
+    EXPECT_EQ(LogLines().size(), 0u);
+    int leftovers = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        if (entry.path().filename().string().rfind(ScoreFile + ".", 0) == 0) ++leftovers;
+    EXPECT_EQ(leftovers, 0);
+}
+
+// The names of the file's records, in file order, read without touching
+// the score file's own state.
+std::vector<std::string> NamesOnDisk()
+{
+    std::vector<std::string> names;
+    std::vector<std::string> lines = SplitLines(ReadBytes(ScoreFile));
+    for (size_t i = 1; i < lines.size(); ++i) {
+        Scores r;
+        if (ParseRecordLine(Unscramble(lines[i], ""), r)) names.push_back(r.Name);
+    }
+    return names;
+}
+
+// Two copies of the game on one score file: each save takes in what the
+// other saved meanwhile, so no finished game is dropped by another's save;
+// a record this copy pruned on purpose stays out.
+TEST_F(ScoreRecords, ASaveKeepsTheGamesAnotherCopySavedMeanwhile)
+{
+    struct Case {
+        const char* what;
+        bool pruneHere;   // this copy pruned its old record before saving
+        std::vector<std::string> expected;
+    };
+    for (const Case& c : {Case{"both copies' games", false, {"mine", "theirs", "old"}},
+                          Case{"with a record pruned here", true, {"mine", "theirs"}}}) {
+        SCOPED_TRACE(c.what);
+        StartScores();
+        DeleteFile(ScoreFile);
+        LocalScores = {Record(1, 100, "old")};
+        ASSERT_TRUE(SaveScores());
+        // The other copy: a real second process that loads, adds its game and saves.
+        pid_t other = fork();
+        ASSERT_GE(other, 0);
+        if (other == 0) {
+            StartScores();
+            LoadScores();
+            LocalScores.push_back(Record(5, 200, "theirs"));
+            _exit(SaveScores() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(other, &status, 0), other);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        if (c.pruneHere) {
+            NotePrunedRecord(LocalScores.front());
+            LocalScores.clear();
+        }
+        RecordFinishedGame(Record(7, 300, "mine"));
+        EXPECT_EQ(NamesOnDisk(), c.expected);
+        // Saving again adds nothing twice.
+        ASSERT_TRUE(SaveScores());
+        EXPECT_EQ(NamesOnDisk(), c.expected);
+    }
+}
+
+// A finished game waiting for its name is in every save until it is stored,
+// under the name typed so far.
+TEST_F(ScoreRecords, AGameWaitingForItsNameIsSavedWithTheNameTypedSoFar)
+{
+    LocalScores = {Record(1, 100, "old")};
+    PlayerName = "Ki";
+    HoldUnnamedGame(Record(9, 200, ""));
+    ASSERT_TRUE(SaveScores());
+    EXPECT_EQ(NamesOnDisk(), (std::vector<std::string>{"Ki", "old"}));
+    EXPECT_EQ(LocalScores.size(), 1u) << "held, not yet in the list";
+    Scores named = Record(9, 200, "Kim");
+    RecordFinishedGame(named);
+    EXPECT_EQ(NamesOnDisk(), (std::vector<std::string>{"Kim", "old"}));
+}
+
+// Credentials far longer than any login are cut on loading, and clean ones
+// are left alone by the per-frame clean-up.
+TEST_F(ScoreRecords, OverlongCredentialsAreCutAndCleanOnesAreNotCopied)
+{
+    // 10 MB each way: the scrambled line (twice as long) stays within the
+    // file's limit.
+    const std::string longName(10 * 1024 * 1024, 'n');
+    WriteBytes(ScoreFile, Scramble(longName + "|" + std::string(300, 'p') + "/x", GameCode) + "\r\n");
+    LoadScores();
+    EXPECT_EQ(LoginName, std::string(CredentialLimit, 'n'));
+    EXPECT_EQ(LoginPassword, std::string(CredentialLimit, 'p'));
+    LoginName = "a:b";
+    LoginPassword = "c/d";
+    CleanCredentials();
+    EXPECT_EQ(LoginName + "|" + LoginPassword, "a_b|c_d");
+    // What one title frame costs with clean credentials at the longest a file
+    // can give, and with the 20 MB ones the file held before they were cut.
+    for (size_t size : {static_cast<size_t>(CredentialLimit), 2 * longName.size()}) {
+        LoginName = std::string(size, 'n');
+        LoginPassword = std::string(size, 'p');
+        const char* before = LoginName.data();
+        auto started = std::chrono::steady_clock::now();
+        CleanCredentials();
+        double micros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count();
+        std::printf("CleanCredentials on clean %zu-character credentials: %.1f us\n", size, micros);
+        EXPECT_EQ(LoginName.data(), before) << "clean credentials are not rebuilt";
+    }
 }
 
 TEST_F(ScoreRecords, AFinishedGameIsOnTheDiskAtOnce)

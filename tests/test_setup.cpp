@@ -168,14 +168,19 @@ TEST_F(Setup, UnreadableOrUnwritableFilesAreLoggedAndSurvived)
     EXPECT_NE(log.find("Could not write Setup.ini, the settings were not saved.\r\n"), std::string::npos);
 }
 
-TEST_F(Setup, AFailedSaveKeepsTheOldFile)
+// Something unremovable at the temporary name (a folder) no longer costs the
+// save: it lands through a temporary file of a unique name instead.
+TEST_F(Setup, AFolderAtTheTemporaryNameStillLetsTheSaveLand)
 {
     WriteBytes("Setup.ini", "Width=1024\r\n");
-    std::filesystem::create_directory("Setup.ini.new"); // the new file cannot be created
+    std::filesystem::create_directory("Setup.ini.new"); // the usual new file cannot be created
     std::filesystem::current_path("271");
     SaveSetup();
     std::filesystem::current_path("..");
-    EXPECT_EQ(ReadBytes("Setup.ini"), "Width=1024\r\n");
+    std::string lines;
+    for (const std::string& line : SetupFileLines()) lines += line + "\r\n";
+    EXPECT_EQ(ReadBytes("Setup.ini"), lines);
+    EXPECT_EQ(PathKind("Setup.ini.new"), 2);
 }
 
 } // namespace

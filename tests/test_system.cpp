@@ -6,7 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <regex>
 
@@ -181,6 +190,109 @@ TEST_F(Files, SizesAndFolderListings)
     EXPECT_EQ(ListFolder("sub"), std::vector<std::string>{});
     EXPECT_EQ(ListFolder("missing"), std::vector<std::string>{});
     EXPECT_EQ(ListFolder("b.txt"), std::vector<std::string>{});
+}
+
+// Only a regular file within its limit is read: a device or a pipe would
+// never end (or never open), and a file past the limit is no real file.
+TEST_F(Files, OnlyRegularFilesWithinTheirLimitAreOpenedForReading)
+{
+    WriteBytes("small.txt", "one\r\ntwo\r\n");
+    WriteBytes("large.txt", std::string(4096, 'x'));
+    mkfifo("pipe", 0644);
+    std::filesystem::create_symlink("/dev/zero", "zero");
+    std::filesystem::create_symlink("/dev/urandom", "random");
+    MakeFolder("folder");
+    struct Case {
+        const char* path;
+        int64_t limit;
+        bool opens;
+    };
+    for (const Case& c : {Case{"small.txt", -1, true}, Case{"small.txt", 10, true}, Case{"small.txt", 9, false},
+                          Case{"large.txt", 4096, true}, Case{"large.txt", 4095, false}, Case{"pipe", -1, false},
+                          Case{"zero", -1, false}, Case{"random", 1 << 20, false}, Case{"folder", -1, false}}) {
+        SCOPED_TRACE(std::string(c.path) + " limit " + std::to_string(c.limit));
+        TStream s = OpenRead(c.path, c.limit);
+        EXPECT_EQ(s != nullptr, c.opens);
+        if (s) CloseStream(s);
+    }
+    // A pipe nobody reads is not waited for by a writer either.
+    EXPECT_FALSE(OpenWrite("pipe"));
+}
+
+// A file that grows while it is read still ends at the reader's limit.
+TEST_F(Files, ReadingStopsAtTheLimitEvenWhenTheFileGrows)
+{
+    WriteBytes("growing.txt", "ab\ncd\n");
+    TStream s = OpenRead("growing.txt", 6);
+    ASSERT_TRUE(s);
+    std::ofstream("growing.txt", std::ios::app) << std::string(1000, 'z') << "\n";
+    EXPECT_EQ(ReadLine(s), "ab");
+    EXPECT_EQ(ReadLine(s), "cd");
+    EXPECT_TRUE(Eof(s));
+    EXPECT_EQ(ReadLine(s), "");
+}
+
+TEST_F(Files, SavingFallsBackToAUniqueTemporaryFileWhenTheUsualOneCannotBeMade)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;   // something at the temporary name, or nothing
+        int route;
+    };
+    const std::vector<Case> cases = {
+        {"nothing in the way", [] {}, SavedBeside},
+        {"a folder at the temporary name", [] { MakeFolder("data.new"); }, SavedBesideUnique},
+        {"a pipe at the temporary name", [] { mkfifo("data.new", 0644); }, SavedBesideUnique},
+        {"a full disk at the temporary name", [] { std::filesystem::create_symlink("/dev/full", "data.new"); },
+         SavedBesideUnique},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes("data.txt", "old\r\n");
+        chmod("data.txt", 0640);
+        c.prepare();
+        EXPECT_EQ(SaveFileLines("data.txt", "data.new", {"new", "lines"}), c.route);
+        EXPECT_EQ(ReadBytes("data.txt"), "new\r\nlines\r\n");
+        struct stat st{};
+        ASSERT_EQ(stat("data.txt", &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u) << "the saved file keeps the old one's mode";
+        int others = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            if (entry.path().filename().string().rfind("data.txt.", 0) == 0) ++others;
+        EXPECT_EQ(others, 0) << "no temporary file left behind";
+        std::filesystem::remove_all("data.new");
+    }
+    MakeFolder("taken");
+    EXPECT_EQ(SaveFileLines("taken", "taken.new", {"x"}), NotSaved);   // a folder is never replaced
+    EXPECT_EQ(PathKind("taken"), 2);
+}
+
+TEST_F(Files, OneProcessAtATimeHoldsTheDataFolderLock)
+{
+    EXPECT_EQ(LockDataFolder("game.lock"), FolderLocked);
+    EXPECT_EQ(LockDataFolder("game.lock"), FolderLocked);   // a new run of the same process takes it again
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Another process: its own open of the file meets the lock.
+        int fd = open("game.lock", O_RDWR);
+        _exit(fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the lock was not held";
+    int other = open("game.lock", O_RDWR);
+    ASSERT_GE(other, 0);
+    close(other);   // closing another descriptor of the file keeps the lock (flock, not fcntl)
+    child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A second copy of the game asking for the lock is told who has it.
+        _exit(LockDataFolder("game.lock") == FolderLockedElsewhere ? 0 : 1);
+    }
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(LockDataFolder("missing/game.lock"), FolderLockUnavailable);
 }
 
 TEST(Clock, DateAndTimeTextsHaveTheirFixedShapes)

@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# End-to-end under a hostile environment: the real game binary on real X
+# servers (Xvfb) with real input (xdotool), and its files checked afterwards
+# with READ_SCORES.
+#  1. Two copies on one data folder: the second one says it is already
+#     running and leaves with status 0, touching nothing; after the first has
+#     quit, a new copy runs. Both games finished are in the score file.
+#  2. The X server killed while a finished game waits for its name: no
+#     SIGSEGV, status 3, the log says why, and the game is in the file.
+#  3. SIGTERM during play: status 0, the log says why, no game lost.
+#     Before that, a resize from outside is undone: the window stays 800x600.
+#  4. The window closed (Alt+F4) during the start-up engine test: a clean
+#     closing, no "crash.dat", and the next start keeps OpenGL.
+# Usage: hostile.sh GAME_BINARY DATA_FOLDER READ_SCORES
+# HOSTILE_DISPLAYS="81 82" picks the X display numbers; otherwise Xvfb picks
+# free ones.
+set -euo pipefail
+game="$1"
+data="$2"
+read_scores="$3"
+work="$(mktemp -d)"
+xpids=()
+gpids=()
+cleanup() {
+  for p in "${gpids[@]}" "${xpids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cp "$game" "$work/knotrunner"
+cp -r "$data" "$work/Files"
+rm -f "$work/Files/Debug.txt" "$work/Files/Setup.ini" "$work/Files/271/nuscores.dat"
+log="$work/Files/Debug.txt"
+read -r -a wanted <<<"${HOSTILE_DISPLAYS:-}"
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- Debug.txt"; cat "$log" 2>/dev/null || true
+  for f in "$work"/out*.txt; do
+    echo "--- $f (last lines)"; grep -v '^ALSA lib' "$f" 2>/dev/null | tail -20 || true
+  done
+  exit 1
+}
+
+# Starts an X server; sets xpid and disp. $1: index into HOSTILE_DISPLAYS.
+start_x() {
+  local fifo="$work/displayfd"
+  if [ ${#wanted[@]} -gt "$1" ]; then
+    disp=":${wanted[$1]}"
+    Xvfb "$disp" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xpid=$!
+    for _ in $(seq 1 50); do xdpyinfo -display "$disp" >/dev/null 2>&1 && break; sleep 0.1; done
+  else
+    rm -f "$fifo"; mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    xpid=$!
+    disp=":$(head -n 1 "$fifo")"
+  fi
+  xpids+=("$xpid")
+  xdpyinfo -display "$disp" >/dev/null 2>&1 || fail "Xvfb $disp did not start"
+}
+
+# Starts the game on display $1 with output to $2; sets gpid and win.
+start_game() {
+  (cd / && DISPLAY="$1" exec "$work/knotrunner") >"$2" 2>&1 &
+  gpid=$!
+  gpids+=("$gpid")
+  win="$(DISPLAY="$1" timeout 30 xdotool search --sync --name 'Knotrunner' | head -n 1)" || fail "no window on $1"
+}
+
+# Waits up to $2 seconds for the log to contain the line $1.
+wait_log() {
+  for _ in $(seq 1 $(( $2 * 10 ))); do
+    grep -qxF "$1"$'\r' "$log" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "log never said: $1"
+}
+has_log() { grep -qxF "$1"$'\r' "$log"; }
+focus() { xdotool windowfocus --sync "$win" 2>/dev/null || true; }
+key() { focus; xdotool key --delay 80 "$@"; }
+hold() { focus; xdotool keydown "$1"; sleep "${2:-0.2}"; xdotool keyup "$1"; }
+
+# Waits up to $2 seconds for process $1 to end; sets status (128+n for a signal).
+wait_end() {
+  for _ in $(seq 1 $(( $2 * 10 ))); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$1" 2>/dev/null && fail "process $1 did not end"
+  wait "$1" && status=0 || status=$?
+}
+
+# From the title: a game on Easy straight off the board, and the name entry
+# opened with the offered name erased and $1 typed (Return not pressed).
+play_and_type() {
+  hold z
+  sleep 1
+  hold Up 0.3
+  sleep 6
+  key BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
+  focus; xdotool type --delay 60 "$1"
+  sleep 0.5
+}
+
+# Quits from the title through the closing page; expects status 0.
+quit_from_title() {
+  hold Escape
+  wait_log "Play again, soon!!" 10
+  sleep 2.5
+  key space
+  wait_end "$gpid" 10
+  [ "$status" -eq 0 ] || fail "exit status $status after the closing page"
+}
+
+records() { "$read_scores" "$work/Files/271" | cut -d'|' -f2 | sort | tr '\n' ' '; }
+
+start_x 0; d1="$disp"
+start_x 1; d2="$disp"
+
+# --- 1. Two copies on one data folder -------------------------------------
+export DISPLAY="$d1"
+start_game "$d1" "$work/out1.txt"; first="$gpid"; firstwin="$win"
+wait_log "Finished Loading" 60
+sleep 3
+started=$(date +%s%N)
+start_game "$d2" "$work/out2.txt"; second="$gpid"
+wait_end "$second" 15
+shown=$(( ($(date +%s%N) - started) / 1000000 ))
+[ "$status" -eq 0 ] || fail "the second copy ended with status $status"
+echo "second copy: refused, window shown, left after ${shown} ms with status 0"
+has_log "Finished Loading" || fail "the second copy replaced the first one's log"
+gpid="$first"; win="$firstwin"
+play_and_type "Alpha"
+hold Return
+sleep 2
+quit_from_title
+start_game "$d1" "$work/out3.txt"
+wait_log "Finished Loading" 60
+sleep 3
+play_and_type "Beta"
+hold Return
+sleep 2
+quit_from_title
+[ "$(records)" = "Alpha Beta " ] || fail "after two copies the file holds: $(records)"
+
+# --- 2. The X server killed while a finished game waits for its name -------
+start_game "$d2" "$work/out4.txt"
+wait_log "Finished Loading" 60
+sleep 3
+DISPLAY="$d2" play_and_type "Gamma"
+kill "${xpids[1]}"
+wait_end "$gpid" 15
+[ "$status" -eq 3 ] || fail "lost display: exit status $status, expected 3"
+wait_log "Leaving at once: the display connection was lost" 1
+wait_log "Closing Up" 1
+[ "$(records)" = "Alpha Beta Gamma " ] || fail "after the lost display the file holds: $(records)"
+echo "lost display: status 3, the unnamed game saved as Gamma"
+
+# --- 3. SIGTERM during play -----------------------------------------------
+start_game "$d1" "$work/out5.txt"
+wait_log "Finished Loading" 60
+sleep 3
+xdotool windowsize "$win" 1000 700
+sleep 1
+size="$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')"
+[ "$size" = "800x600" ] || fail "the window was resized from outside to $size"
+hold z
+sleep 1
+kill -TERM "$gpid"
+wait_end "$gpid" 15
+[ "$status" -eq 0 ] || fail "SIGTERM: exit status $status, expected 0"
+wait_log "Leaving at once: termination signal" 1
+wait_log "Closing Up" 1
+[ "$(records)" = "Alpha Beta Gamma " ] || fail "after SIGTERM the file holds: $(records)"
+[ ! -e "$work/Files/271/crash.dat" ] || fail "SIGTERM left crash.dat"
+echo "SIGTERM during play: status 0, every game kept"
+
+# --- 4. Alt+F4 during the engine test ---------------------------------------
+start_game "$d1" "$work/out6.txt"
+for _ in $(seq 1 300); do [ -e "$work/Files/271/crash.dat" ] && break; sleep 0.02; done
+wait_log "Starting Engine Test" 30
+focus; xdotool keydown alt F4; sleep 0.2; xdotool keyup F4 alt
+wait_log "Play again, soon!!" 15
+has_log "Test Complete" && fail "the engine test ended before the quit"
+sleep 2.5
+key space
+wait_end "$gpid" 10
+[ "$status" -eq 0 ] || fail "quit during the engine test: exit status $status"
+[ ! -e "$work/Files/271/crash.dat" ] || fail "a clean quit during the engine test left crash.dat"
+start_game "$d1" "$work/out7.txt"
+wait_log "Finished Loading" 60
+has_log $'\tUsing OpenGL Driver' || fail "the next start did not use OpenGL"
+sleep 3
+quit_from_title
+grep -qxF $'GFX Engine = OpenGL\r' "$work/Files/Setup.ini" || fail "Setup.ini does not keep OpenGL"
+echo "Alt+F4 during the engine test: no crash.dat, the next start used OpenGL"
+echo "End-to-end (hostile): all cases passed."
