@@ -26,6 +26,8 @@ void OnWindowOpened(double logicalW, double logicalH, int pixelW, int pixelH);
 // --- audio.cpp --------------------------------------------------------------
 void InitAudioSystem(bool useDevice); // called by InitPlatform; quiet on failure
 void ShutdownAudioSystem();
+void OnAudioDeviceRemoved(uint32_t deviceId, bool capture); // from the event queue
+void WatchAudioOutput(bool now);      // notices a lost OpenAL device; cheap, throttled
 
 // --- graphics ---------------------------------------------------------------
 
