@@ -166,6 +166,10 @@ using TChannel = std::shared_ptr<ChannelData>;
 
 constexpr int AudioMixRate = 44100;  // the program's own mixer, stereo float
 
+// "FreeAudio <SDL back end>" for every SDL back end that opens (SDL's "disk"
+// and "dummy" only when SDL_AUDIODRIVER names them), or "FreeAudio silent";
+// then "OpenAL Default" and "OpenAL <device>" for each device OpenAL names,
+// listed without opening them. EnableOpenAL tells, once, whether OpenAL opens.
 std::vector<std::string> ListAudioDrivers();
 bool AudioDriverExists(const std::string& name);
 bool EnableOpenAL();

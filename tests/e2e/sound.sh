@@ -65,7 +65,9 @@ play() {
 }
 
 # Checks a recording's figures: the first stretch is the chime (loud, about
-# its length), and at least five stretches (the steps) come after it.
+# its length); after it come the menu click and the steps, each short (under
+# 100 ms), then the crash. Straight up from the start the snake takes three
+# steps before the wall.
 check() {
   local what="$1" figures="$2"
   echo "$what: $(echo "$figures" | head -n 2 | tr '\n' ' ')"
@@ -75,8 +77,8 @@ check() {
     || fail "$what: the first sound lasts ${length} ms, the chime ${chime} ms"
   awk -v p="$peak" 'BEGIN { exit !(p > 0.02) }' || fail "$what: the chime peaks at only $peak"
   local after
-  after="$(echo "$figures" | awk -v s="$start" -v l="$length" '$1 == "segment" && $2 > s + l { n++ } END { print n + 0 }')"
-  [ "$after" -ge 5 ] || fail "$what: only $after sounds after the chime, expected the steps"
+  after="$(echo "$figures" | awk -v s="$start" -v l="$length" '$1 == "segment" && $2 > s + l && $3 < 100 { n++ } END { print n + 0 }')"
+  [ "$after" -ge 4 ] || fail "$what: only $after short sounds after the chime, expected the click and three steps"
 }
 
 cp "$game" "$work/knotrunner"
