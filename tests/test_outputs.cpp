@@ -203,6 +203,26 @@ TEST_F(OutputsProgram, AnOpenALDriverIsKeptAcrossARestart)
     }
 }
 
+// The output is lost twice while the program runs (title and game alike):
+// it carries on, on OpenAL's default and then on SDL's output, to the closing
+// screen; the player's choice in "Setup.ini" is left as it was.
+TEST_F(OutputsProgram, LostOutputsNeverStopTheProgram)
+{
+    WriteBytes("Files/Setup.ini", "Width=160\r\nHeight=120\r\nAudioDriver = OpenAL No Output\r\n");
+    ScheduleInput(9000, [] { InjectAudioDeviceLoss(); });
+    Press(10000, 90);                  // a game starts
+    Press(10500, 38);                  // up into the wall
+    ScheduleInput(10700, [] { InjectAudioDeviceLoss(); });
+    Press(16000, 13);                  // the offered name
+    QuitAt(20000);
+    RunToEnd();
+    const std::vector<std::string> names = ListAudioDrivers();
+    EXPECT_EQ(SelectedAudioDriver(), names.front());
+    const std::vector<std::string> lines = SplitLines(ReadBytes("Files/Setup.ini"));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "AudioDriver = OpenAL No Output"), lines.end());
+    EXPECT_EQ(LocalScores.size(), 1u);
+}
+
 // ---------------------------------------------------------------------------
 // Modifier keys on a binding button
 
