@@ -8,6 +8,11 @@
 // thread, while SDL calls the mixer from its own audio thread, so every change
 // of mixer state from the game side holds the device lock.
 //
+// The outputs are listed once per InitAudioSystem: the SDL back ends that open,
+// then OpenAL's devices by name (not opened until chosen). An output that
+// vanishes while playing (SDL's device-removed event, OpenAL's disconnect
+// flag, polled from the event pump) is closed and replaced by a default one.
+//
 // Failures are quiet: a missing, truncated or malformed file gives an empty
 // handle that plays nothing, an output that cannot be opened leaves the mixer
 // running with no device (channels then only move when MixAudio is called),

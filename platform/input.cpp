@@ -4,7 +4,8 @@
 // Keys are kept by Windows virtual-key number (the program's own key names
 // use that numbering), translated from SDL's physical scancodes as laid out on
 // a UK keyboard. Injected input (tests, headless sessions) is pushed into the
-// same SDL queue, so it takes exactly the path real input takes. Unknown keys
+// same SDL queue, so it takes exactly the path real input takes. Joysticks
+// keep their ports while they come and go (see JoystickSlot). Unknown keys
 // and out-of-range codes or ports are ignored; nothing here fails loudly.
 #include "internal.h"
 
