@@ -100,9 +100,7 @@ void DrawPrompt(const TitleState& s, int panelW)
 {
     SetColour(255, 255, 255);
     SetDrawFont(FontSlots[7]);
-    std::string key = Call(Up.InputName, KeyBinding[10]);
-    DrawTextAligned((ScreenWidth - panelW) / 2, ScreenHeight / 2 + SlideOffset(s), "Press Start (" + key + ") To Begin",
-                    1, 1);
+    DrawTextAligned((ScreenWidth - panelW) / 2, ScreenHeight / 2 + SlideOffset(s), StartPrompt(), 1, 1);
 }
 
 void PlayOneGame(TitleState& s)
@@ -173,6 +171,11 @@ void DrawGameLogo(const TitleState& s, int panelW)
 }
 
 } // namespace
+
+std::string StartPrompt()
+{
+    return "Press Start (" + Call(Up.InputName, KeyBinding[10]) + ") To Begin";
+}
 
 void SetInstructionLines()
 {

@@ -8,6 +8,11 @@
 // thread, while SDL calls the mixer from its own audio thread, so every change
 // of mixer state from the game side holds the device lock.
 //
+// The outputs are listed once per InitAudioSystem: the SDL back ends that open,
+// then OpenAL's devices by name (not opened until chosen). An output that
+// vanishes while playing (SDL's device-removed event, OpenAL's disconnect
+// flag, polled from the event pump) is closed and replaced by a default one.
+//
 // Failures are quiet: a missing, truncated or malformed file gives an empty
 // handle that plays nothing, an output that cannot be opened leaves the mixer
 // running with no device (channels then only move when MixAudio is called),
@@ -74,8 +79,10 @@ bool gInitialised = false;
 bool gUseDevice = false;
 bool gHoldsSdlAudio = false;            // our reference on SDL's audio subsystem
 std::vector<std::string> gFreeNames;    // probed once per InitAudioSystem
-std::vector<std::string> gOpenALNames;  // filled by the first EnableOpenAL that works
+std::vector<std::string> gOpenALNames;  // enumerated once per InitAudioSystem, never opened
 int gOpenALTried = 0;                   // 0 not yet, 1 worked, -1 failed
+bool gPretendALLost = false;            // InjectAudioDeviceLoss under OpenAL
+int32_t gLastConnectionCheck = 0;
 std::string gSelected;
 Output gOutput = Output::None;
 SDL_AudioDeviceID gDevice = 0;
@@ -364,8 +371,17 @@ bool OpenOutput(const std::string& name)
     return false;
 }
 
+// SDL's file writer and null back end are no output for a player; they are
+// offered only when SDL_AUDIODRIVER names them (tests that record the sound).
+bool OfferedSdlBackEnd(const std::string& name)
+{
+    if (name != "disk" && name != "dummy") return true;
+    const char* wanted = std::getenv("SDL_AUDIODRIVER");
+    return wanted && name == wanted;
+}
+
 // One "FreeAudio <back end>" per SDL back end that starts and opens a default
-// output with our format. The file writer and the null back end are no output.
+// output with our format.
 void ProbeSdlBackEnds()
 {
     const int count = SDL_GetNumAudioDrivers();
@@ -373,7 +389,7 @@ void ProbeSdlBackEnds()
         const char* driver = SDL_GetAudioDriver(i);
         if (!driver) continue;
         const std::string name = driver;
-        if (name == "disk" || name == "dummy") continue;
+        if (!OfferedSdlBackEnd(name)) continue;
         if (SDL_AudioInit(driver) != 0) continue;
         SDL_AudioSpec want = MixerFormat();
         const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
@@ -381,6 +397,25 @@ void ProbeSdlBackEnds()
         SDL_CloseAudioDevice(id);
         const std::string entry = FreePrefix + name;
         if (std::find(gFreeNames.begin(), gFreeNames.end(), entry) == gFreeNames.end()) gFreeNames.push_back(entry);
+    }
+}
+
+// "OpenAL Default" and then one "OpenAL <device>" per output device OpenAL
+// names. Asking for the names opens nothing, so a list is there even when
+// no device could be opened; EnableOpenAL finds that out.
+void ListOpenALDevices()
+{
+    // OpenAL Soft reports failed opens on stderr; ours are handled quietly.
+    // A user who wants its log can still set the variable.
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
+    gOpenALNames = {OpenALDefault};
+    const bool all = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
+    const ALCchar* list = alcGetString(nullptr, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER);
+    // The list is a run of NUL-terminated names closed by an empty one.
+    for (const ALCchar* name = list; name && *name; name += std::strlen(name) + 1) {
+        const std::string entry = OpenALPrefix + name;
+        if (std::find(gOpenALNames.begin(), gOpenALNames.end(), entry) == gOpenALNames.end())
+            gOpenALNames.push_back(entry);
     }
 }
 
@@ -627,6 +662,7 @@ void InitAudioSystem(bool useDevice)
     const std::string initial = current ? current : "";
     ProbeSdlBackEnds();
     if (gFreeNames.empty()) gFreeNames = {SilentDriver};
+    ListOpenALDevices();
     // SDL's own pick first, then whatever else was found to work.
     std::vector<std::string> tries;
     if (!initial.empty()) tries.push_back(FreePrefix + initial);
@@ -655,6 +691,7 @@ void ShutdownAudioSystem()
     gFreeNames.clear();
     gOpenALNames.clear();
     gOpenALTried = 0;
+    gPretendALLost = false;
     gSelected.clear();
 }
 
@@ -675,29 +712,20 @@ bool AudioDriverExists(const std::string& name)
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// The OpenAL names are listed from the start; this only finds out, once,
+// whether OpenAL can open its default device at all.
 bool EnableOpenAL()
 {
     if (!gInitialised || !gUseDevice) return false;
     if (gOpenALTried != 0) return gOpenALTried > 0;
-    gOpenALTried = -1;
-    // OpenAL Soft reports failed opens on stderr; ours are handled quietly.
-    // A user who wants its log can still set the variable.
-    setenv("ALSOFT_LOGLEVEL", "0", 0);
-    ALCdevice* probe = alcOpenDevice(nullptr);
-    if (!probe) return false;
-    alcCloseDevice(probe);
-    const bool all = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
-    const ALCchar* list = alcGetString(nullptr, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER);
-    // The list is a run of NUL-terminated names closed by an empty one.
-    for (const ALCchar* name = list; name && *name; name += std::strlen(name) + 1) {
-        const std::string entry = OpenALPrefix + name;
-        if (entry == OpenALDefault) continue;
-        if (std::find(gOpenALNames.begin(), gOpenALNames.end(), entry) == gOpenALNames.end())
-            gOpenALNames.push_back(entry);
+    if (gOutput == Output::OpenAL) {
+        gOpenALTried = 1;       // already playing through it
+        return true;
     }
-    gOpenALNames.push_back(OpenALDefault);
-    gOpenALTried = 1;
-    return true;
+    ALCdevice* probe = alcOpenDevice(nullptr);
+    gOpenALTried = probe ? 1 : -1;
+    if (probe) alcCloseDevice(probe);
+    return gOpenALTried > 0;
 }
 
 bool SelectAudioDriver(const std::string& name)
@@ -719,6 +747,75 @@ bool SelectAudioDriver(const std::string& name)
 std::string SelectedAudioDriver()
 {
     return gSelected.empty() ? SilentDriver : gSelected;
+}
+
+// ---------------------------------------------------------------------------
+// Losing the output (a USB headset pulled out)
+
+namespace {
+
+constexpr int32_t ConnectionCheckMillis = 250;
+
+// The lost output is closed and the game carries on: on OpenAL's default
+// device if it was another OpenAL device, else on the first SDL back end that
+// opens its (new) default device, else on the mixer alone, silently.
+void FallBackAfterLoss()
+{
+    const std::string lost = gSelected;
+    CloseOutput();
+    gPretendALLost = false;
+    std::vector<std::string> tries;
+    if (StartsWith(lost, OpenALPrefix) && lost != OpenALDefault) tries.push_back(OpenALDefault);
+    if (StartsWith(lost, FreePrefix)) tries.push_back(lost);
+    tries.insert(tries.end(), gFreeNames.begin(), gFreeNames.end());
+    gSelected = SilentDriver;
+    for (const std::string& name : tries)
+        if (name != SilentDriver && OpenOutput(name)) {
+            gSelected = name;
+            return;
+        }
+}
+
+bool OpenALStillConnected()
+{
+    if (gPretendALLost) return false;
+    if (alcIsExtensionPresent(gALDevice, "ALC_EXT_disconnect") != ALC_TRUE) return true;
+    ALCint connected = ALC_TRUE;
+    alcGetIntegerv(gALDevice, alcGetEnumValue(gALDevice, "ALC_CONNECTED"), 1, &connected);
+    return connected != ALC_FALSE;
+}
+
+} // namespace
+
+void OnAudioDeviceRemoved(uint32_t deviceId, bool capture)
+{
+    if (capture || gOutput != Output::Sdl || deviceId != gDevice) return;
+    FallBackAfterLoss();
+}
+
+void WatchAudioOutput(bool now)
+{
+    if (gOutput != Output::OpenAL) return;
+    const int32_t tick = TickMillis();
+    if (!now && tick - gLastConnectionCheck < ConnectionCheckMillis && tick >= gLastConnectionCheck) return;
+    gLastConnectionCheck = tick;
+    if (!OpenALStillConnected()) FallBackAfterLoss();
+}
+
+void InjectAudioDeviceLoss()
+{
+    if (gOutput == Output::OpenAL) {
+        gPretendALLost = true;
+        WatchAudioOutput(true);
+        return;
+    }
+    if (gOutput != Output::Sdl) return;
+    SDL_Event e{};
+    e.type = SDL_AUDIODEVICEREMOVED;
+    e.adevice.which = gDevice;
+    e.adevice.iscapture = 0;
+    SDL_PushEvent(&e);
+    PumpEvents();
 }
 
 // ---------------------------------------------------------------------------

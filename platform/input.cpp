@@ -4,7 +4,8 @@
 // Keys are kept by Windows virtual-key number (the program's own key names
 // use that numbering), translated from SDL's physical scancodes as laid out on
 // a UK keyboard. Injected input (tests, headless sessions) is pushed into the
-// same SDL queue, so it takes exactly the path real input takes. Unknown keys
+// same SDL queue, so it takes exactly the path real input takes. Joysticks
+// keep their ports while they come and go (see JoystickSlot). Unknown keys
 // and out-of-range codes or ports are ignored; nothing here fails loudly.
 #include "internal.h"
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
 
 namespace {
 
@@ -30,7 +32,17 @@ int WindowW = 1, WindowH = 1;
 bool CloseFlag = false;
 int32_t LastPumpTick = -1;
 bool PumpNeeded = true;
-std::vector<SDL_Joystick*> Joysticks;
+
+// A joystick keeps its port for the run: one pulled out leaves its slot
+// reserved (reading as released) and takes it again when it comes back,
+// recognised by its GUID; a new one takes the next unused slot.
+struct JoystickSlot {
+    SDL_Joystick* device = nullptr;     // null while unplugged
+    SDL_JoystickGUID guid{};
+    std::string name;
+    uint32_t buttons = 0;
+};
+std::vector<JoystickSlot> Joysticks;    // never more than MaxJoysticks
 
 struct KeyMapping {
     SDL_Scancode scancode;
@@ -160,22 +172,61 @@ void OnMouseButton(const SDL_MouseButtonEvent& e)
     PointerWindowY = e.y;
 }
 
+bool SameGuid(const SDL_JoystickGUID& a, const SDL_JoystickGUID& b)
+{
+    return std::equal(std::begin(a.data), std::end(a.data), std::begin(b.data));
+}
+
+int SlotOfInstance(SDL_JoystickID id)
+{
+    for (size_t port = 0; port < Joysticks.size(); ++port)
+        if (Joysticks[port].device && SDL_JoystickInstanceID(Joysticks[port].device) == id)
+            return static_cast<int>(port);
+    return -1;
+}
+
+// The slot a device plugged in now belongs to: its own old one, else the next
+// unused one (Joysticks.size(), not made yet), or -1 when all are taken.
+int SlotForGuid(const SDL_JoystickGUID& guid)
+{
+    for (size_t port = 0; port < Joysticks.size(); ++port)
+        if (!Joysticks[port].device && SameGuid(Joysticks[port].guid, guid)) return static_cast<int>(port);
+    if (static_cast<int>(Joysticks.size()) >= MaxJoysticks) return -1;
+    return static_cast<int>(Joysticks.size());
+}
+
 void OpenJoystick(int deviceIndex)
 {
-    if (static_cast<int>(Joysticks.size()) >= MaxJoysticks) return;
+    if (deviceIndex < 0 || deviceIndex >= SDL_NumJoysticks()) return;
+    if (SlotOfInstance(SDL_JoystickGetDeviceInstanceID(deviceIndex)) >= 0) return;  // already ours
+    const int port = SlotForGuid(SDL_JoystickGetDeviceGUID(deviceIndex));
+    if (port < 0) return;
     SDL_Joystick* j = SDL_JoystickOpen(deviceIndex);
     if (!j) return;
-    if (std::find(Joysticks.begin(), Joysticks.end(), j) == Joysticks.end()) Joysticks.push_back(j);
+    if (port == static_cast<int>(Joysticks.size())) Joysticks.emplace_back();
+    JoystickSlot& slot = Joysticks[static_cast<size_t>(port)];
+    slot.device = j;
+    slot.guid = SDL_JoystickGetGUID(j);
+    const char* name = SDL_JoystickName(j);
+    slot.name = name ? name : "";
+    const int n = std::clamp(SDL_JoystickNumButtons(j), 0, 32);
+    slot.buttons = n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1u;
 }
 
 void OnJoystickRemoved(SDL_JoystickID id)
 {
-    for (auto it = Joysticks.begin(); it != Joysticks.end(); ++it)
-        if (SDL_JoystickInstanceID(*it) == id) {
-            SDL_JoystickClose(*it);
-            Joysticks.erase(it);
-            return;
-        }
+    const int port = SlotOfInstance(id);
+    if (port < 0) return;
+    JoystickSlot& slot = Joysticks[static_cast<size_t>(port)];
+    SDL_JoystickClose(slot.device);
+    slot.device = nullptr;
+}
+
+void CloseAllJoysticks()
+{
+    for (JoystickSlot& slot : Joysticks)
+        if (slot.device) SDL_JoystickClose(slot.device);
+    Joysticks.clear();
 }
 
 void HandleEvent(const SDL_Event& e)
@@ -198,6 +249,7 @@ void HandleEvent(const SDL_Event& e)
         break;
     case SDL_JOYDEVICEADDED: OpenJoystick(e.jdevice.which); break;
     case SDL_JOYDEVICEREMOVED: OnJoystickRemoved(e.jdevice.which); break;
+    case SDL_AUDIODEVICEREMOVED: OnAudioDeviceRemoved(e.adevice.which, e.adevice.iscapture != 0); break;
     default: break;
     }
 }
@@ -209,11 +261,18 @@ void Refresh()
     PumpEvents();
 }
 
-SDL_Joystick* JoystickAt(int port)
+const JoystickSlot* SlotAt(int port)
 {
     Refresh();
     if (port < 0 || port >= static_cast<int>(Joysticks.size())) return nullptr;
-    return Joysticks[static_cast<size_t>(port)];
+    return &Joysticks[static_cast<size_t>(port)];
+}
+
+// The open device on that port, or null when there is none or it is unplugged.
+SDL_Joystick* JoystickAt(int port)
+{
+    const JoystickSlot* slot = SlotAt(port);
+    return slot ? slot->device : nullptr;
 }
 
 void PushAndPump(SDL_Event& e)
@@ -229,6 +288,7 @@ void InitInput()
 {
     ResetInputState();
     CloseFlag = false;
+    CloseAllJoysticks();
     for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenJoystick(i);
     SDL_StartTextInput();
 }
@@ -251,6 +311,7 @@ void PumpEvents()
     PumpNeeded = false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleEvent(e);
+    WatchAudioOutput(false);
 }
 
 void OnWindowOpened(double logicalW, double logicalH, int pixelW, int pixelH)
@@ -341,17 +402,19 @@ int JoystickCount()
 
 std::string JoystickName(int port)
 {
-    SDL_Joystick* j = JoystickAt(port);
-    const char* name = j ? SDL_JoystickName(j) : nullptr;
-    return name ? name : "";
+    const JoystickSlot* slot = SlotAt(port);
+    return slot ? slot->name : "";
 }
 
 uint32_t JoystickButtons(int port)
 {
-    SDL_Joystick* j = JoystickAt(port);
-    if (!j) return 0;
-    int n = std::clamp(SDL_JoystickNumButtons(j), 0, 32);
-    return n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1u;
+    const JoystickSlot* slot = SlotAt(port);
+    return slot ? slot->buttons : 0;
+}
+
+bool JoystickConnected(int port)
+{
+    return JoystickAt(port) != nullptr;
 }
 
 bool JoystickButtonDown(int button, int port)
@@ -460,12 +523,23 @@ int AttachVirtualJoystick(const std::string& name, int axes, int buttons, int ha
     desc.name = name.c_str();
     int index = SDL_JoystickAttachVirtualEx(&desc);
     if (index < 0) return -1;
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index);
     OpenJoystick(index);
     PumpEvents();
-    SDL_Joystick* j = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
-    for (size_t port = 0; port < Joysticks.size(); ++port)
-        if (Joysticks[port] == j) return static_cast<int>(port);
-    return -1;
+    return SlotOfInstance(id);
+}
+
+void DetachVirtualJoystick(int port)
+{
+    SDL_Joystick* j = JoystickAt(port);
+    if (!j) return;
+    const SDL_JoystickID id = SDL_JoystickInstanceID(j);
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+        if (SDL_JoystickGetDeviceInstanceID(i) == id) {
+            SDL_JoystickDetachVirtual(i);
+            break;
+        }
+    PumpEvents();
 }
 
 void InjectJoystickAxis(int port, int axis, double value)

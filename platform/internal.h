@@ -44,6 +44,8 @@ void UndoWindowResize();              // the window keeps the size it was opened
 // --- audio.cpp --------------------------------------------------------------
 void InitAudioSystem(bool useDevice); // called by InitPlatform; quiet on failure
 void ShutdownAudioSystem();
+void OnAudioDeviceRemoved(uint32_t deviceId, bool capture); // from the event queue
+void WatchAudioOutput(bool now);      // notices a lost OpenAL device; cheap, throttled
 
 // --- graphics ---------------------------------------------------------------
 

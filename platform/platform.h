@@ -52,7 +52,7 @@ struct PlatformOptions {
 struct ProgramEnded {};        // thrown by EndProgram when endThrows is set
 
 PlatformOptions HeadlessOptions();                 // dummy video, virtual clock, no audio, throws
-void InitPlatform(const PlatformOptions& options); // safe to call again: resets input and clock
+void InitPlatform(const PlatformOptions& options); // safe to call again: resets input, clock and audio
 void ShutdownPlatform();                           // closes graphics and audio (tests)
 std::string ProgramFolder();                       // folder holding the executable, ends in "/"
 // Why no window can be opened with that video driver ("" = the system's), or
@@ -74,7 +74,10 @@ void InjectChar(int character);
 void InjectMouseButton(int button, bool down);   // 1 left, 2 right, 3 middle
 void InjectPointer(int windowX, int windowY);    // window pixels
 void InjectCloseRequest();
-int AttachVirtualJoystick(const std::string& name, int axes, int buttons, int hats); // port or -1
+// A virtual pad plugged in (port, or -1 when every port is taken) or pulled out;
+// the same name plugged in again is the same pad and gets its old port back.
+int AttachVirtualJoystick(const std::string& name, int axes, int buttons, int hats);
+void DetachVirtualJoystick(int port);
 void InjectJoystickAxis(int port, int axis, double value); // value -1..1
 void InjectJoystickButton(int port, int button, bool down);
 void InjectJoystickHat(int port, double fraction);         // -1 centred, else 0..1 of a turn
@@ -83,6 +86,9 @@ void InjectJoystickHat(int port, double fraction);         // -1 centred, else 0
 void ScheduleInput(int32_t atMillis, std::function<void()> action);
 void ClearScheduledInput();
 int PresentCount();   // frames presented by Flip since InitPlatform
+// The output in use vanishes as an unplugged headset would; the game goes on
+// on another output or silently.
+void InjectAudioDeviceLoss();
 
 // ---------------------------------------------------------------------------
 // Graphics context and window
@@ -182,6 +188,10 @@ using TChannel = std::shared_ptr<ChannelData>;
 
 constexpr int AudioMixRate = 44100;  // the program's own mixer, stereo float
 
+// "FreeAudio <SDL back end>" for every SDL back end that opens (SDL's "disk"
+// and "dummy" only when SDL_AUDIODRIVER names them), or "FreeAudio silent";
+// then "OpenAL Default" and "OpenAL <device>" for each device OpenAL names,
+// listed without opening them. EnableOpenAL tells, once, whether OpenAL opens.
 std::vector<std::string> ListAudioDrivers();
 bool AudioDriverExists(const std::string& name);
 bool EnableOpenAL();
@@ -220,7 +230,11 @@ int MouseWasHit(int button);
 bool MouseIsDown(int button);
 double PointerX();
 double PointerY();
+// Ports are kept for the run: an unplugged joystick keeps its port, name and
+// button mask, reads as released, and gets the same port back when plugged
+// in again; a new one takes the next port. JoystickCount counts ports.
 int JoystickCount();
+bool JoystickConnected(int port);
 std::string JoystickName(int port);
 uint32_t JoystickButtons(int port);
 bool JoystickButtonDown(int button, int port);

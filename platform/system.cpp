@@ -212,8 +212,10 @@ void InitPlatform(const PlatformOptions& options)
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_JOYSTICK) == 0) SdlStarted = true;
-        InitAudioSystem(Options.audioDevice);
     }
+    // Every start begins quiet; a change between headless and a real device
+    // opens or closes the outputs.
+    InitAudioSystem(Options.audioDevice);
     if (newVideo) {
         CloseGraphics();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);

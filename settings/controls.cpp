@@ -52,16 +52,29 @@ bool HatHeld(int j, int m)
     }
 }
 
+// An unplugged pad reads as released whatever its rest position was.
 bool JoystickInputHeld(int j, int m)
 {
+    if (!JoystickConnected(j - 1)) return false;
     if (m < 12) return AxisBeyondRest(j, AxisInputs[static_cast<size_t>(m / 2)].axis, m % 2 == 1);
     if (m >= 20 && m < 30) return HatHeld(j, m);
     if (m >= 30 && m <= 48) return JoystickButtonDown(m - 30, j - 1);
     return false;
 }
 
+// The generic Shift, Control and Alt codes are held along with either side;
+// a binding names the side that was really pressed.
+bool SidedKeyHeld(int code)
+{
+    constexpr int FirstGeneric = 16, LastGeneric = 18, FirstSided = 160;
+    if (code < FirstGeneric || code > LastGeneric) return false;
+    int left = FirstSided + 2 * (code - FirstGeneric);
+    return KeyIsDown(left) || KeyIsDown(left + 1);
+}
+
 int CaptureJoystick(int j)
 {
+    if (!JoystickConnected(j - 1)) return 0;
     int base = 250 + 50 * j;
     for (int m = 0; m < 12; ++m)
         if (JoystickInputHeld(j, m)) return base + m;
@@ -153,23 +166,37 @@ std::string JoystickInputName(int m)
 
 } // namespace
 
+namespace {
+
+void TakeJoystick(int j)
+{
+    auto s = static_cast<size_t>(j);
+    JoystickButtonMask[s] = JoystickButtons(j - 1);
+    JoystickLabel[s] = JoystickName(j - 1);
+    for (int axis = JoyAxisX; axis <= JoyAxisV; ++axis)
+        JoystickRest[s][static_cast<size_t>(axis)] = JoystickAxis(axis, j - 1);
+    JoystickActive[s] = 1;
+    JoystickHatUsable[s] = JoystickHat(j - 1) == -1 ? 1 : 0;
+}
+
+} // namespace
+
 void SetupJoysticks()
 {
-    JoysticksFound = std::min(JoystickCount(), MaxJoysticks);
+    JoysticksFound = 0;
     JoystickActive.fill(0);
     JoystickHatUsable.fill(0);
     JoystickButtonMask.fill(0);
     JoystickLabel.fill("");
     for (auto& rest : JoystickRest) rest.fill(0);
-    for (int j = 1; j <= JoysticksFound; ++j) {
-        auto s = static_cast<size_t>(j);
-        JoystickButtonMask[s] = JoystickButtons(j - 1);
-        JoystickLabel[s] = JoystickName(j - 1);
-        for (int axis = JoyAxisX; axis <= JoyAxisV; ++axis)
-            JoystickRest[s][static_cast<size_t>(axis)] = JoystickAxis(axis, j - 1);
-        JoystickActive[s] = 1;
-        if (JoystickHat(j - 1) == -1) JoystickHatUsable[s] = 1;
-    }
+    TakeNewJoysticks();
+}
+
+void TakeNewJoysticks()
+{
+    const int count = std::clamp(JoystickCount(), 0, MaxJoysticks);
+    for (int j = JoysticksFound + 1; j <= count; ++j) TakeJoystick(j);
+    JoysticksFound = std::max(JoysticksFound, count);
 }
 
 bool ControlHeld(int action, int player)
@@ -181,6 +208,7 @@ bool ControlHeld(int action, int player)
 
 bool InputHeld(int code)
 {
+    TakeNewJoysticks();
     if (code >= 10 && code <= 254 && KeyIsDown(code)) return true;
     if (code < FirstJoystickCode || code > LastJoystickCode) return false;
     int j = code / 50 - 5, m = code % 50;
@@ -190,9 +218,10 @@ bool InputHeld(int code)
 
 int CaptureInput()
 {
+    TakeNewJoysticks();
     if (KeyIsDown(KeyF11) || KeyIsDown(KeyF12)) return 0;
     for (int code = 1; code <= 255; ++code)
-        if (KeyIsDown(code)) return code;
+        if (KeyIsDown(code) && !SidedKeyHeld(code)) return code;
     for (int j = 1; j <= JoysticksFound; ++j)
         if (JoystickActive[static_cast<size_t>(j)] == 1)
             if (int code = CaptureJoystick(j)) return code;
@@ -205,7 +234,8 @@ std::string InputName(int code)
     if (code >= 65 && code <= 90) return std::string(1, static_cast<char>(code));
     if (code >= 96 && code <= 105) return std::string(1, static_cast<char>('0' + code - 96));
     if (code >= 112 && code <= 123) return "F" + std::to_string(code - 111);
-    if (code >= FirstJoystickCode && code <= LastJoystickCode) return JoystickInputName(code % 50);
+    // Named by m alone, so a hand-edited code past joystick 4 still reads well.
+    if (code >= FirstJoystickCode) return JoystickInputName(code % 50);
     const char* name = KeyName(code);
     // Unbound or unlisted codes show as their number, so the player sees something.
     return name ? name : code == 0 ? "?!" : "#" + std::to_string(code);

@@ -4,8 +4,8 @@
 // Screens never read keys for play directly; they ask ControlHeld(action,
 // player), answered through `KeyBinding`. Input codes: 1..255 keys and mouse
 // buttons (virtual-key numbers), 250 + 50 * joystick + m for joystick input m.
-// Codes that cannot be held (bad slots, absent or switched-off joysticks)
-// simply answer false; nothing here fails.
+// Codes that cannot be held (bad slots, absent, unplugged or switched-off
+// joysticks) simply answer false; nothing here fails.
 #pragma once
 
 #include <array>
@@ -24,6 +24,9 @@ extern std::array<std::string, MaxJoysticks + 1> JoystickLabel;
 extern std::array<std::array<double, 6>, MaxJoysticks + 1> JoystickRest;  // X Y Z R U V
 
 void SetupJoysticks();
+// Joysticks plugged in since: each takes the next entry (a pad pulled out
+// keeps its entry and gets it back). Cheap; the held tests call it.
+void TakeNewJoysticks();
 bool ControlHeld(int action, int player);
 bool InputHeld(int code);
 int CaptureInput();

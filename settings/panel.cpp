@@ -205,6 +205,7 @@ void ControlsColumn()
 
 void JoystickLines(int x)
 {
+    TakeNewJoysticks();
     int found = std::clamp(JoysticksFound, 0, MaxJoysticks);
     for (int j = 1; j <= found; ++j) {
         auto entry = static_cast<size_t>(j);

@@ -2,9 +2,10 @@
 //
 // Writes real WAV and Ogg files into a temporary folder, loads them with
 // LoadSound and listens to MixAudio in blocks, as the audio device would.
-// Runs headless (InitAudioSystem(false)), so no sound card is needed; two cases
-// open the real outputs (OpenAL on its silent "null" back end) and check that
-// switching works and nothing fails.
+// Runs headless (InitAudioSystem(false)), so no sound card is needed; a few
+// cases open the real outputs (OpenAL on its silent "null" back end, or on its
+// file writer to hear what it played) and check that switching works and
+// nothing fails.
 #include "internal.h"
 
 #include <gtest/gtest.h>
@@ -596,6 +597,8 @@ TEST_F(Audio, RealOutputsNeverFail)
     EXPECT_TRUE(AudioDriverExists(SelectedAudioDriver()));
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
+        // OpenAL's devices are listed without being opened; its own test follows.
+        if (name.rfind("OpenAL ", 0) == 0) continue;
         EXPECT_EQ(name.rfind("Free", 0), 0u);
         EXPECT_TRUE(SelectAudioDriver(name));
         EXPECT_EQ(SelectedAudioDriver(), name);
@@ -628,10 +631,12 @@ TEST_F(Audio, OpenALPlaysAndHandsBack)
     const std::vector<std::string> names = ListAudioDrivers();
     EXPECT_EQ(names, ListAudioDrivers());
     EXPECT_EQ(names.front().rfind("Free", 0), 0u);
-    EXPECT_EQ(names.back(), "OpenAL Default");
     bool seenOpenAL = false;
     for (const std::string& name : names) {
         const bool isOpenAL = name.rfind("OpenAL ", 0) == 0;
+        if (isOpenAL && !seenOpenAL) {
+            EXPECT_EQ(name, "OpenAL Default");   // the first of them
+        }
         EXPECT_TRUE(isOpenAL || (!seenOpenAL && name.rfind("Free", 0) == 0)) << name;
         seenOpenAL = seenOpenAL || isOpenAL;
     }
@@ -673,6 +678,108 @@ TEST_F(Audio, OpenALPlaysAndHandsBack)
     EXPECT_GT(Peak(MixBlock()), 0.01);
     StopChannel(channel);
     InitAudioSystem(false);
+}
+
+} // namespace
+
+namespace {
+
+// One stretch of sound in a recording, as frame indices.
+struct Stretch {
+    size_t from, to;
+};
+
+// Stretches louder than -60 dB, with pauses under 10 ms bridged.
+std::vector<Stretch> Stretches(const Heard& heard)
+{
+    const size_t bridge = AudioMixRate / 100;
+    std::vector<Stretch> found;
+    for (size_t i = 0; i < heard.left.size(); ++i) {
+        if (std::max(std::fabs(heard.left[i]), std::fabs(heard.right[i])) <= 1e-3f) continue;
+        if (!found.empty() && i - found.back().to <= bridge) found.back().to = i + 1;
+        else found.push_back({i, i + 1});
+    }
+    return found;
+}
+
+// OpenAL Soft's file writer records what OpenAL really played: one tone per
+// row, each with its volume, pan and rate, is found in the file at the level,
+// side and length the row asks for.
+TEST_F(Audio, OpenALEffectsReachTheWaveWriter)
+{
+    const std::string recording = TempFile("openal.wav");
+    const std::string conf = TempFile("alsoft.conf");
+    {
+        FILE* f = std::fopen(conf.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "[general]\ndrivers = wave\n[wave]\nfile = %s\n", recording.c_str());
+        std::fclose(f);
+    }
+    setenv("ALSOFT_CONF", conf.c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "wave", 1);
+    TSound tone = LoadSound(WriteWav("row.wav", Tone(0.2, 22050, 1, 0.5, 0.5), 1, 22050), 0);
+    ASSERT_NE(tone, nullptr);
+    InitAudioSystem(true);
+    if (!EnableOpenAL()) {
+        InitAudioSystem(false);
+        GTEST_SKIP() << "OpenAL Soft has no file writer here";
+    }
+    ASSERT_TRUE(AudioDriverExists("OpenAL Wave File Writer"));
+    ASSERT_TRUE(SelectAudioDriver("OpenAL Wave File Writer"));
+
+    struct Row {
+        double volume, pan, rate;
+    };
+    const std::vector<Row> rows = {{1, 0, 1}, {0.5, 0, 1}, {0.25, 0, 1}, {1, -1, 1},
+                                   {1, 1, 1}, {1, 0.5, 1}, {1, 0, 2},    {1, 0, 0.5}};
+    TChannel channel = AllocChannel();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (const Row& row : rows) {
+        CueSound(tone, channel);
+        SetChannelVolume(channel, row.volume);
+        SetChannelPan(channel, row.pan);
+        SetChannelRate(channel, row.rate);
+        SetChannelPaused(channel, false);
+        const auto start = std::chrono::steady_clock::now();
+        while (ChannelPlaying(channel) && std::chrono::steady_clock::now() - start < std::chrono::seconds(2))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    InitAudioSystem(false);   // closes the device, which finishes the file
+    unsetenv("ALSOFT_CONF");
+    unsetenv("ALSOFT_DRIVERS");
+
+    TSound heardFile = LoadSound(recording, 0);
+    ASSERT_NE(heardFile, nullptr);
+    const Heard heard = Listen(Cue(heardFile, 1, 0, 1), SoundFrames(heardFile) + Block);
+    const std::vector<Stretch> found = Stretches(heard);
+    ASSERT_EQ(found.size(), rows.size());
+    double fullLevel = 0;
+    std::printf("OpenAL through the file writer: volume pan rate -> ms, left RMS, right RMS\n");
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        const Stretch& s = found[i];
+        const size_t quarter = (s.to - s.from) / 4;
+        const double left = Rms(heard.left, s.from + quarter, s.to - quarter);
+        const double right = Rms(heard.right, s.from + quarter, s.to - quarter);
+        const double ms = 1000.0 * double(s.to - s.from) / AudioMixRate;
+        std::printf("  %.2f %5.2f %.1f -> %4.0f ms  %.4f  %.4f\n", row.volume, row.pan, row.rate, ms, left, right);
+        SCOPED_TRACE(i);
+        if (i == 0) fullLevel = std::max(left, right);
+        EXPECT_NEAR(ms, 200 / row.rate, 25);
+        if (row.pan == 0) {
+            EXPECT_NEAR(left, right, 0.01 * fullLevel + 1e-4);
+            EXPECT_NEAR(std::max(left, right) / fullLevel, row.volume, 0.06);
+        }
+        if (row.pan == -1) {
+            EXPECT_LT(right, 0.01 * left);
+        } else if (row.pan == 1) {
+            EXPECT_LT(left, 0.01 * right);
+        } else if (row.pan == 0.5) {
+            EXPECT_LT(left, 0.5 * right);
+        }
+    }
+    EXPECT_GT(fullLevel, 0.1);
 }
 
 } // namespace

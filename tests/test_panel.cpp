@@ -391,6 +391,29 @@ TEST_F(Panel, WithoutJoysticksTheAudioColumnEndsAfterTheMusicSlider)
     JoysticksFound = 0;
 }
 
+// A pad plugged in while the panel is open is listed in the next frame; pulled
+// out again, it keeps its line (and its slot and bindings).
+TEST_F(Panel, APadPluggedInIsListedAtOnceAndKeepsItsLine)
+{
+    Start(800, 600);
+    if (JoystickCount() != 0) GTEST_SKIP() << "a joystick is plugged in";
+    OpenFully();
+    PointAt(600, 700);
+    const Area below = {AudioX(), PanelRestOffset + 230, 270, 60};
+    PanelFrame();
+    EXPECT_TRUE(Uniform(Pixels(below)));
+    const int port = AttachVirtualJoystick("Late Pad", 6, 12, 1);
+    ASSERT_EQ(port, 0);
+    PanelFrame();
+    EXPECT_EQ(JoysticksFound, 1);
+    EXPECT_EQ(JoystickLabel[1], "Late Pad");
+    EXPECT_FALSE(Uniform(Pixels(below)));
+    DetachVirtualJoystick(port);
+    PanelFrame();
+    EXPECT_EQ(JoysticksFound, 1);
+    EXPECT_FALSE(Uniform(Pixels(below)));
+}
+
 TEST_F(Panel, SwitchedOffJoystickIsDimmedAndStopsCounting)
 {
     Start(800, 600);

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Sound that really plays: the real game binary under X, once with OpenAL
+# chosen in "Setup.ini" and OpenAL Soft writing its output to a WAV file, once
+# with SDL's output chosen and SDL's disk writer recording it. Each run starts
+# up (the chime), plays a game into the wall (a step sound per step), names it
+# and closes; the recording must hold the chime, about its length, and the
+# steps after it.
+# Usage: sound.sh GAME_BINARY DATA_FOLDER SOUND_STATS
+set -euo pipefail
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
+game="$1"
+data="$2"
+stats="$3"
+work="$(mktemp -d)"
+pid=""
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+log="$work/Files/Debug.txt"
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- Debug.txt"; cat "$log" 2>/dev/null || true
+  echo "--- the game's own output (last lines)"; tail -20 "$work/out.txt" 2>/dev/null || true
+  exit 1
+}
+wait_log() {
+  for _ in $(seq 1 $(( $2 * 10 ))); do
+    grep -qxF "$1"$'\r' "$log" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "log never said: $1"
+}
+focus() { xdotool windowfocus --sync "$win" 2>/dev/null || true; }
+key() { focus; xdotool key --delay 80 "$@"; }
+hold() { focus; xdotool keydown "$1"; sleep "${2:-0.2}"; xdotool keyup "$1"; }
+
+# One run of the game with this audio driver line; the environment chooses
+# where the sound is written.
+play() {
+  rm -rf "$work/Files"
+  cp -r "$data" "$work/Files"
+  rm -f "$log"
+  printf 'AudioDriver = %s\r\n' "$1" >"$work/Files/Setup.ini"
+  "$work/knotrunner" >"$work/out.txt" 2>&1 &
+  pid=$!
+  win="$(timeout 30 xdotool search --sync --name 'Knotrunner' | head -n 1)" || fail "no window appeared"
+  wait_log "Finished Loading" 60
+  sleep 3                        # the loading screen, then the title
+  hold z                         # player 1's Button1 starts a game
+  sleep 1
+  hold Up 0.3                    # up into the wall, a step sound per step
+  sleep 6                        # the steps, "Game Over", the name entry
+  hold Return                    # the offered name
+  sleep 2
+  hold Escape
+  wait_log "Play again, soon!!" 10
+  sleep 2.5
+  key space
+  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "the game did not end"
+  wait "$pid" || fail "the game's exit status was not 0"
+  pid=""
+  grep -qxF "AudioDriver = $1"$'\r' "$work/Files/Setup.ini" || fail "Setup.ini no longer names $1"
+}
+
+# Checks a recording's figures: the first stretch is the chime (loud, about
+# its length); after it come the menu click and the steps, each short (under
+# 100 ms), then the crash. Straight up from the start the snake takes three
+# steps before the wall.
+check() {
+  local what="$1" figures="$2"
+  echo "$what: $(echo "$figures" | head -n 2 | tr '\n' ' ')"
+  echo "$figures" | grep '^segment' | head -n 12 | sed 's/^/  /'
+  read -r _ start length peak < <(echo "$figures" | grep -m1 '^segment') || fail "$what: the recording is silent"
+  [ "$length" -ge $(( chime * 6 / 10 )) ] && [ "$length" -le $(( chime + 300 )) ] \
+    || fail "$what: the first sound lasts ${length} ms, the chime ${chime} ms"
+  awk -v p="$peak" 'BEGIN { exit !(p > 0.02) }' || fail "$what: the chime peaks at only $peak"
+  local after
+  after="$(echo "$figures" | awk -v s="$start" -v l="$length" '$1 == "segment" && $2 > s + l && $3 < 100 { n++ } END { print n + 0 }')"
+  [ "$after" -ge 4 ] || fail "$what: only $after short sounds after the chime, expected the click and three steps"
+}
+
+cp "$game" "$work/knotrunner"
+chime="$("$stats" length "$data/Common/open.ogg")" || fail "the chime cannot be read"
+echo "chime: ${chime} ms"
+
+# OpenAL Soft's file writer, chosen by its device name.
+cat >"$work/alsoft.conf" <<EOF
+[general]
+drivers = wave
+[wave]
+file = $work/openal.wav
+EOF
+ALSOFT_CONF="$work/alsoft.conf" ALSOFT_DRIVERS=wave play "OpenAL Wave File Writer"
+[ -s "$work/openal.wav" ] || fail "OpenAL wrote nothing"
+check "OpenAL" "$("$stats" wav "$work/openal.wav")"
+
+# SDL's disk writer (offered only because SDL_AUDIODRIVER names it).
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sdl.raw" play "FreeAudio disk"
+[ -s "$work/sdl.raw" ] || fail "SDL wrote nothing"
+check "FreeAudio" "$("$stats" raw "$work/sdl.raw")"
+echo "Sound outputs: the chime and the steps reached OpenAL's and SDL's writers."
