@@ -17,16 +17,20 @@ constexpr int MaxQuads = 16384;
 struct SDLBackEnd final : RenderBackEnd {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
-    // The frame is drawn into this texture and copied to the window on
-    // Present, so it survives presenting: a screen may draw on over it.
+    // A frame must survive presenting: a screen may draw on over it. Where
+    // presenting keeps the back buffer (copying drivers) we draw into it;
+    // elsewhere into this texture, copied to the window on Present.
     SDL_Texture* frame = nullptr;
     std::vector<int> indices;
 
     bool Init(const char* driverName);
+    bool PresentKeepsBackBuffer();
     SDL_Texture* MakeTexture(const ImageData& image, int blend);
     SDL_Texture* TextureFor(ImageData& image, int blend);
     void Clear() override;
     void DrawQuads(ImageData* image, int blend, const Vertex* vertices, int quads) override;
+    void Submit() override { SDL_RenderFlush(renderer); }
+    bool SetVSync(bool on) override { return SDL_RenderSetVSync(renderer, on ? 1 : 0) == 0; }
     void Present() override;
     bool ReadPixels(int x, int y, int w, int h, uint8_t* rgba) override;
     void ReleaseImage(ImageData& image) override;
@@ -56,14 +60,35 @@ bool SDLBackEnd::Init(const char* driverName)
     SDL_RenderSetVSync(renderer, 0);
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) return false;
-    frame = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
-    if (!frame || SDL_SetRenderTarget(renderer, frame) != 0) return false;
-    SDL_SetTextureBlendMode(frame, SDL_BLENDMODE_NONE);
+    if (!PresentKeepsBackBuffer()) {
+        frame = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!frame || SDL_SetRenderTarget(renderer, frame) != 0) return false;
+        SDL_SetTextureBlendMode(frame, SDL_BLENDMODE_NONE);
+    }
     indices.resize(static_cast<size_t>(MaxQuads) * 6);
     for (int q = 0; q < MaxQuads; ++q) {
         int* i = &indices[static_cast<size_t>(q) * 6];
         i[0] = q * 4, i[1] = q * 4 + 1, i[2] = q * 4 + 2;
         i[3] = q * 4, i[4] = q * 4 + 2, i[5] = q * 4 + 3;
+    }
+    return true;
+}
+
+// Two presents of two nearly black frames, each read back afterwards: a
+// driver that flips buffers shows the other frame (or garbage) instead.
+bool SDLBackEnd::PresentKeepsBackBuffer()
+{
+    constexpr Uint8 Probes[2][3] = {{1, 0, 0}, {0, 0, 1}};
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    for (const auto& c : Probes) {
+        SDL_SetRenderDrawColor(renderer, c[0], c[1], c[2], 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderPresent(renderer);
+        SDL_Rect rect{w / 2, h / 2, 1, 1};
+        Uint8 px[4] = {0, 0, 0, 0};
+        if (SDL_RenderReadPixels(renderer, &rect, SDL_PIXELFORMAT_RGBA32, px, 4) != 0) return false;
+        if (px[0] != c[0] || px[1] != c[1] || px[2] != c[2]) return false;
     }
     return true;
 }
@@ -123,6 +148,10 @@ SDL_BlendMode SdlBlend(int blend)
 
 void SDLBackEnd::Present()
 {
+    if (!frame) {
+        SDL_RenderPresent(renderer);
+        return;
+    }
     SDL_SetRenderTarget(renderer, nullptr);
     SDL_RenderCopy(renderer, frame, nullptr, nullptr);
     SDL_RenderPresent(renderer);
