@@ -5,12 +5,11 @@
 # Usage: bench/frame_rate.sh [build-dir] [seconds-per-phase]
 # For each back end ("OpenGL", "DX9", "DX7") it copies the game and a fresh
 # data folder into a temporary folder, starts them on a private Xvfb with
-# bench/present_timer.c preloaded (it times every present and every pacing
-# sleep), and drives them with real X input (xdotool): the title for the
+# bench/present_timer.c preloaded (it times every present and counts the
+# frame updates by their pacing sleeps), and drives them with real X input (xdotool): the title for the
 # phase length, then a game waiting for its first direction, then the game in
 # motion along a route that stays clear of the first level's blocks. It
-# prints, per back end and phase: presents/s, updates/s (runs of pacing
-# sleeps), the interval between presents (median, p99), the time inside the
+# prints, per back end and phase: presents/s, updates/s, the interval between presents (median, p99), the time inside the
 # present call (median, p90), the engine test's result from Debug.txt, the
 # process's CPU use and its peak resident memory.
 set -euo pipefail
@@ -54,7 +53,10 @@ wait_updates() { # until the count reaches $1 (or 20 s pass)
     while [ "$(updates)" -lt "$1" ] && [ "$(date +%s)" -lt "$until" ]; do sleep 0.005; done
 }
 hold() { xdotool windowfocus --sync "$win" 2>/dev/null || true; xdotool keydown "$1"; sleep 0.1; xdotool keyup "$1"; }
-mark() { echo "$1 $(date +%s%N)" >>"$run/phases"; }
+# A phase mark: the time, and the CPU ticks so far of the game and of Xvfb
+# (which puts every presented frame on its screen).
+ticks() { local f; read -r -a f <"/proc/$1/stat"; echo $(( f[13] + f[14] )); }
+mark() { echo "$1 $(date +%s%N) $(ticks "$game_pid") $(ticks "$xvfb_pid")" >>"$run/phases"; }
 # The snake steps every 11 updates on Easy; a turn pressed between steps
 # takes effect at the next one, so each turn is pressed half a step early
 # and either of the two cells it may happen at is clear.
@@ -94,6 +96,7 @@ run_one() {
     status=$(grep VmHWM "/proc/$game_pid/status" | tr -s ' ' | cut -d' ' -f2)
     echo "cpu_ticks ${stat[13]} ${stat[14]} $(getconf CLK_TCK)" >>"$run/phases"
     echo "peak_kb $status" >>"$run/phases"
+    echo "hz $(getconf CLK_TCK)" >>"$run/phases"
     kill -TERM "$game_pid"
     wait "$game_pid" 2>/dev/null || true
     game_pid=""
@@ -103,8 +106,8 @@ run, engine = sys.argv[1], sys.argv[2]
 marks, extra = {}, {}
 for line in open(run + "/phases"):
     k, *v = line.split()
-    if k in ("cpu_ticks", "peak_kb"): extra[k] = [int(x) for x in v]
-    else: marks[k] = int(v[0])
+    if k in ("cpu_ticks", "peak_kb", "hz"): extra[k] = [int(x) for x in v]
+    else: marks[k] = [int(x) for x in v]
 events = [l.split() for l in open(run + "/events")]
 log = open(run + "/Files/Debug.txt", errors="replace").read().replace("\r", "")
 m = re.search(r"Main sprites : (\d+)", log)
@@ -116,23 +119,23 @@ def pct(xs, p):
     return xs[min(len(xs) - 1, int(p / 100 * len(xs)))] if xs else float("nan")
 def median(xs): return pct(xs, 50)
 print(f"{engine}: engine test {result}" + (f"; {fell[0]}" if fell else ""))
-starts = marks["title"]
+hz = extra["hz"][0]
 for name, a, b in (("title", "title", "waiting"), ("waiting", "waiting", "motion"), ("motion", "motion", "end")):
-    t0, t1 = marks[a], marks[b]
+    t0, t1 = marks[a][0], marks[b][0]
     secs = (t1 - t0) / 1e9
+    game_cpu = (marks[b][1] - marks[a][1]) / hz / secs * 100
+    x_cpu = (marks[b][2] - marks[a][2]) / hz / secs * 100
     p = [(int(s), int(e)) for k, s, e in events if k == "P" and t0 <= int(s) < t1]
-    s = [(int(s), int(e)) for k, s, e in events if k == "S" and t0 <= int(s) < t1]
-    runs, last = 0, None
-    for st, en in s:
-        if last is None or st - last > 100000: runs += 1
-        last = en
+    runs = sum(1 for k, s, e in events if k == "U" and t0 <= int(s) < t1)
     iv = [(p[i + 1][0] - p[i][0]) / 1e6 for i in range(len(p) - 1)]
     cost = [(e - st) / 1e6 for st, e in p]
     print(f"  {name:8s} {len(p) / secs:6.1f} presents/s {runs / secs:6.1f} updates/s"
           f"  interval median {median(iv):5.1f} p99 {pct(iv, 99):5.1f} ms"
-          f"  present median {median(cost):5.2f} p90 {pct(cost, 90):5.2f} ms")
+          f"  present median {median(cost):5.2f} p90 {pct(cost, 90):5.2f} ms"
+          f"  CPU game {game_cpu:3.0f}% Xvfb {x_cpu:3.0f}%"
+          f" ({(game_cpu + x_cpu) * 10 / max(1, len(p) / secs):4.1f} ms per present)")
 utime, stime, hz = extra["cpu_ticks"]
-alive = (marks["end"] - min(int(e[1]) for e in events)) / 1e9
+alive = (marks["end"][0] - min(int(e[1]) for e in events)) / 1e9
 print(f"  process CPU {100 * (utime + stime) / hz / alive:.0f}% of one core over {alive:.0f} s, "
       f"peak RSS {extra['peak_kb'][0] / 1024:.0f} MB")
 EOF

@@ -3,8 +3,8 @@
  * Times every present from outside the program: the SDL calls that put a
  * frame on screen (SDL_GL_SwapWindow for OpenGL, SDL_RenderPresent for SDL's
  * renderer, SDL_UpdateWindowSurface for the software rasteriser) and the
- * one-millisecond sleeps of the frame pacing (SDL_Delay), whose runs mark the
- * frame updates. Each call appends "kind start_ns end_ns" to an in-memory
+ * start of each frame update's pacing (see CountUpdate). Each event appends
+ * "kind start_ns end_ns" (P present, U update) to an in-memory
  * table that is written to $PRESENT_TIMER_OUT when the process exits or is
  * sent SIGTERM.
  * Nothing here changes what the calls do.
@@ -38,17 +38,19 @@ static void Record(char kind, int64_t start, int64_t end)
 static void *Next(const char *name) { return dlsym(RTLD_NEXT, name); }
 
 /* The number of frame updates so far, kept in $PRESENT_TIMER_LIVE for the
- * bench's scripted input: an update is a run of 1 ms sleeps (the pacing loop)
- * that began more than RunGap after the previous sleep ended. */
-enum { RunGapNs = 100000 };
-static int64_t lastSleepEnd;
+ * bench's scripted input. The frame update paces itself with 1 ms sleeps,
+ * each followed by one clock reading (SDL_GetTicks64), and reads the clock
+ * twice more when the frame ends; so a sleep that follows two or more clock
+ * readings begins the next update's pacing. */
+static long ticksSinceSleep = 2;
 static long updates;
 static FILE *live;
 
 static void CountUpdate(int64_t start)
 {
-    if (start - lastSleepEnd <= RunGapNs) return;
+    if (ticksSinceSleep < 2) return;
     ++updates;
+    Record('U', start, start);
     if (!live) {
         const char *path = getenv("PRESENT_TIMER_LIVE");
         if (!path || !(live = fopen(path, "w"))) return;
@@ -56,6 +58,14 @@ static void CountUpdate(int64_t start)
     rewind(live);
     fprintf(live, "%12ld\n", updates);
     fflush(live);
+}
+
+uint64_t SDL_GetTicks64(void)
+{
+    static uint64_t (*real)(void);
+    if (!real) real = (uint64_t (*)(void))Next("SDL_GetTicks64");
+    ++ticksSinceSleep;
+    return real();
 }
 
 void SDL_GL_SwapWindow(void *window)
@@ -93,10 +103,8 @@ void SDL_Delay(uint32_t ms)
     int64_t t0 = Now();
     real(ms);
     if (ms != 1) return;
-    int64_t t1 = Now();
     CountUpdate(t0);
-    lastSleepEnd = t1;
-    Record('S', t0, t1);
+    ticksSinceSleep = 0;
 }
 
 static void Dump(void)

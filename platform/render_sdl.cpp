@@ -29,7 +29,14 @@ struct SDLBackEnd final : RenderBackEnd {
     SDL_Texture* TextureFor(ImageData& image, int blend);
     void Clear() override;
     void DrawQuads(ImageData* image, int blend, const Vertex* vertices, int quads) override;
-    void Submit() override { SDL_RenderFlush(renderer); }
+    // SDL's flush only issues the queued GL calls; the driver starts on them
+    // at glFlush (a GL renderer's context is current on this thread).
+    void (*glFlushCall)() = nullptr;
+    void Submit() override
+    {
+        SDL_RenderFlush(renderer);
+        if (glFlushCall) glFlushCall();
+    }
     bool SetVSync(bool on) override { return SDL_RenderSetVSync(renderer, on ? 1 : 0) == 0; }
     void Present() override;
     bool ReadPixels(int x, int y, int w, int h, uint8_t* rgba) override;
@@ -58,6 +65,9 @@ bool SDLBackEnd::Init(const char* driverName)
     renderer = SDL_CreateRenderer(window, index, 0);
     if (!renderer) return false;
     SDL_RenderSetVSync(renderer, 0);
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) == 0 && SDL_strncmp(info.name, "opengl", 6) == 0)
+        glFlushCall = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) return false;
     if (!PresentKeepsBackBuffer()) {
