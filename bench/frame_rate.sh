@@ -3,6 +3,8 @@
 # outside the program.
 #
 # Usage: bench/frame_rate.sh [build-dir] [seconds-per-phase]
+# (ENGINES="OpenGL DX9" picks back ends; KEEP=1 keeps each run's folder, with
+# its log and a screenshot taken as the motion phase ends.)
 # For each back end ("OpenGL", "DX9", "DX7") it copies the game and a fresh
 # data folder into a temporary folder, starts them on a private Xvfb with
 # bench/present_timer.c preloaded (it times every present and counts the
@@ -30,7 +32,7 @@ cleanup() {
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     wait 2>/dev/null || true
-    rm -rf "$work"
+    if [ -n "${KEEP:-}" ]; then echo "frame_rate.sh: runs kept in $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -82,15 +84,19 @@ run_one() {
     hold z; sleep 0.5
     mark waiting; sleep "$phase"
     mark motion
-    # Down column 16, left along row 21/22, up column 7/8, right along row 0/1.
+    local end=$(( $(date +%s%N) / 1000000 + phase * 1000 ))
+    # Down column 16, left along row 21/22, up column 7/8, right along row 0/1,
+    # down column 26/27: about 80 steps, 15 s at 60 updates a second.
     local start; start=$(updates)
     hold Down
     wait_updates $(( start + 8 * 11 + 5 )); hold Left
     turn_after 8 Up
     turn_after 20 Right
-    local end=$(( $(date +%s%N) / 1000000 + phase * 1000 ))
+    turn_after 18 Down
     while [ $(( $(date +%s%N) / 1000000 )) -lt "$end" ]; do sleep 0.05; done
     mark end
+    hold F11 # a screenshot of where the snake got to, for runs kept with KEEP=1
+    sleep 1
     local stat status
     read -r -a stat <"/proc/$game_pid/stat"
     status=$(grep VmHWM "/proc/$game_pid/status" | tr -s ' ' | cut -d' ' -f2)
@@ -129,6 +135,11 @@ for name, a, b in (("title", "title", "waiting"), ("waiting", "waiting", "motion
     runs = sum(1 for k, s, e in events if k == "U" and t0 <= int(s) < t1)
     iv = [(p[i + 1][0] - p[i][0]) / 1e6 for i in range(len(p) - 1)]
     cost = [(e - st) / 1e6 for st, e in p]
+    # The game-over screen holds its picture for 1.5 s: a present gap that
+    # long in motion means the route crashed and the figures are not a game's.
+    crash = [p[i + 1][0] for i in range(len(p) - 1) if p[i + 1][0] - p[i][0] > 1.2e9]
+    if name == "motion" and crash:
+        print(f"  (the snake crashed {(crash[0] - t0) / 1e9:.1f} s into the motion phase)")
     print(f"  {name:8s} {len(p) / secs:6.1f} presents/s {runs / secs:6.1f} updates/s"
           f"  interval median {median(iv):5.1f} p99 {pct(iv, 99):5.1f} ms"
           f"  present median {median(cost):5.2f} p90 {pct(cost, 90):5.2f} ms"
