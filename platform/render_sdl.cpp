@@ -177,13 +177,22 @@ void SDLBackEnd::Clear()
 void SDLBackEnd::DrawQuads(ImageData* image, int blend, const Vertex* vertices, int quads)
 {
     if (!image || quads <= 0) return;
+    quads = std::min(quads, MaxQuads);
+    const int stride = static_cast<int>(sizeof(Vertex));
+    const auto* colours = reinterpret_cast<const SDL_Color*>(&vertices[0].r);
+    if (image->plainWhite) {
+        // Shapes: the vertex colour alone is the white texel times it, and
+        // SDL draws untextured geometry without a texture fetch.
+        SDL_SetRenderDrawBlendMode(renderer, SdlBlend(blend));
+        SDL_RenderGeometryRaw(renderer, nullptr, &vertices[0].x, stride, colours, stride, nullptr, 0, quads * 4,
+                              indices.data(), quads * 6, sizeof(int));
+        return;
+    }
     SDL_Texture* tex = TextureFor(*image, blend);
     if (!tex) return;
     SDL_SetTextureBlendMode(tex, SdlBlend(blend));
-    quads = std::min(quads, MaxQuads);
-    const int stride = static_cast<int>(sizeof(Vertex));
-    SDL_RenderGeometryRaw(renderer, tex, &vertices[0].x, stride, reinterpret_cast<const SDL_Color*>(&vertices[0].r),
-                          stride, &vertices[0].u, stride, quads * 4, indices.data(), quads * 6, sizeof(int));
+    SDL_RenderGeometryRaw(renderer, tex, &vertices[0].x, stride, colours, stride, &vertices[0].u, stride, quads * 4,
+                          indices.data(), quads * 6, sizeof(int));
 }
 
 bool SDLBackEnd::ReadPixels(int x, int y, int w, int h, uint8_t* rgba)
