@@ -241,6 +241,7 @@ void RasteriseQuad(std::vector<uint8_t>& frame, int width, int top, int bottom, 
     int y0 = std::max(top, static_cast<int>(std::floor(minY))), y1 = std::min(bottom - 1, static_cast<int>(std::ceil(maxY)));
     bool filtered = (im.flags & FilteredImage) != 0;
     const Texel white{255, 255, 255, 255};
+    const bool solidShape = im.plainWhite && blend == SolidBlend;
     for (int y = y0; y <= y1; ++y) {
         double py = y + 0.5;
         // Narrow the row to where every edge can hold, so long thin shapes
@@ -251,20 +252,41 @@ void RasteriseQuad(std::vector<uint8_t>& frame, int width, int top, int bottom, 
         if (!any) continue;
         int xa = std::max(x0, static_cast<int>(std::floor(lo)) - 1), xb = std::min(x1, static_cast<int>(std::ceil(hi)) + 1);
         uint8_t* row = &frame[static_cast<size_t>(y) * width * 4];
+        // A row lying exactly on a level edge belongs to one side only.
+        bool onLevelEdge = false;
+        for (size_t i = 0; i < count; ++i)
+            if (edges[i].a == 0) {
+                double rest = edges[i].b * py + edges[i].c;
+                onLevelEdge = onLevelEdge || rest < 0 || (rest == 0 && !owns[i]);
+            }
+        if (onLevelEdge) continue;
+        // A pixel a whole pixel inside every sloped edge's crossing is inside
+        // the shape; only the pixels near the span's ends need the test.
+        int inA = static_cast<int>(std::ceil(lo + 1)), inB = static_cast<int>(std::floor(hi - 1));
+        auto inside = [&](int x) {
+            double px = x + 0.5;
+            for (size_t i = 0; i < count; ++i) {
+                double w = edges[i].a * px + edges[i].b * py + edges[i].c;
+                if (w < 0 || (w == 0 && !owns[i])) return false;
+            }
+            return true;
+        };
+        if (solidShape) {
+            // One colour written over the inside run: no texel, no blend.
+            for (int x = xa; x <= xb; ++x) {
+                if ((x < inA || x > inB) && !inside(x)) continue;
+                uint8_t* d = &row[static_cast<size_t>(x) * 4];
+                d[0] = v[0].r, d[1] = v[0].g, d[2] = v[0].b;
+            }
+            continue;
+        }
         double px = xa + 0.5;
-        std::array<double, 4> w{};
-        for (size_t i = 0; i < count; ++i) w[i] = edges[i].a * px + edges[i].b * py + edges[i].c;
         // Texture positions step by a constant along the row: fixed point.
         int64_t fu = ToFixed(uv.u0 + uv.du_dx * px + uv.du_dy * py, im.pageWidth);
         int64_t fv = ToFixed(uv.v0 + uv.dv_dx * px + uv.dv_dy * py, im.pageHeight);
         int64_t du = ToFixed(uv.du_dx, im.pageWidth), dv = ToFixed(uv.dv_dx, im.pageHeight);
         for (int x = xa; x <= xb; ++x, fu += du, fv += dv) {
-            bool inside = true;
-            for (size_t i = 0; i < count; ++i) {
-                if (w[i] < 0 || (w[i] == 0 && !owns[i])) inside = false;
-                w[i] += edges[i].a;
-            }
-            if (!inside) continue;
+            if ((x < inA || x > inB) && !inside(x)) continue;
             Texel t = im.plainWhite ? white : filtered ? Bilinear(im, fu, fv) : Nearest(im, fu, fv);
             BlendPixel(&row[static_cast<size_t>(x) * 4], t, v[0], blend);
         }
