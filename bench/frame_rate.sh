@@ -59,10 +59,17 @@ hold() { xdotool windowfocus --sync "$win" 2>/dev/null || true; xdotool keydown 
 # (which puts every presented frame on its screen).
 ticks() { local f; read -r -a f <"/proc/$1/stat"; echo $(( f[13] + f[14] )); }
 mark() { echo "$1 $(date +%s%N) $(ticks "$game_pid") $(ticks "$xvfb_pid")" >>"$run/phases"; }
-# The snake steps every 11 updates on Easy; a turn pressed between steps
-# takes effect at the next one, so each turn is pressed half a step early
-# and either of the two cells it may happen at is clear.
-turn_after() { wait_updates $(( $(updates) + $1 * 11 + 5 )); hold "$2"; }
+# The snake steps every 11 updates on Easy, the first step on the update
+# after the first direction is seen; a turn seen between two steps takes
+# effect at the next. Each turn is pressed at an absolute update count,
+# half a step before its step, so either cell it may happen at is clear.
+StepUpdates=11
+press_at() { # update count, key; skipped once the phase is over
+    wait_updates "$1"
+    [ $(( $(date +%s%N) / 1000000 )) -lt "$end" ] || return 0
+    xdotool keydown "$2"; sleep 0.1; xdotool keyup "$2"
+}
+turn_at_step() { press_at $(( first + 2 + StepUpdates * ($1 - 2) + 5 )) "$2"; }
 
 run_one() {
     local engine=$1
@@ -87,12 +94,14 @@ run_one() {
     local end=$(( $(date +%s%N) / 1000000 + phase * 1000 ))
     # Down column 16, left along row 21/22, up column 7/8, right along row 0/1,
     # down column 26/27: about 80 steps, 15 s at 60 updates a second.
-    local start; start=$(updates)
-    hold Down
-    wait_updates $(( start + 8 * 11 + 5 )); hold Left
-    turn_after 8 Up
-    turn_after 20 Right
-    turn_after 18 Down
+    xdotool windowfocus --sync "$win" 2>/dev/null || true
+    xdotool keydown Down
+    first=$(updates)
+    sleep 0.1; xdotool keyup Down
+    turn_at_step 10 Left
+    turn_at_step 19 Up
+    turn_at_step 41 Right
+    turn_at_step 60 Down
     while [ $(( $(date +%s%N) / 1000000 )) -lt "$end" ]; do sleep 0.05; done
     mark end
     hold F11 # a screenshot of where the snake got to, for runs kept with KEEP=1
