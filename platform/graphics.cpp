@@ -22,7 +22,10 @@
 namespace {
 
 constexpr int BackEndCount = 3;
-constexpr int BatchQuads = 16384;      // the GL back end's 16-bit index range
+// A frame of many sprites is handed to the back end in runs of this many
+// quads (at most the GL back end's 16-bit index range), so the driver
+// rasterises the first while we build the rest.
+constexpr int SubmitQuads = 2048;
 constexpr int OvalSegments = 48;
 
 SDL_Window* Window = nullptr;
@@ -38,6 +41,7 @@ int RefreshRate = 60;
 bool FullscreenOpen = false;
 double LastPacedFlip = 0;              // milliseconds, fractional: periods are not whole
 bool Unsubmitted = false;              // drawn since the back end was last handed the frame
+size_t QuadsSinceSubmit = 0;
 
 // Draw state.
 uint8_t ColourR = 255, ColourG = 255, ColourB = 255;
@@ -74,6 +78,11 @@ void FlushBatch()
         Unsubmitted = true;
         Renderer->DrawQuads(PendingImage, PendingBlend, Pending.data(), static_cast<int>(Pending.size() / 4));
         ChargeDrawingTime(Pending.size() / 4);
+        QuadsSinceSubmit += Pending.size() / 4;
+        if (QuadsSinceSubmit >= static_cast<size_t>(SubmitQuads)) {
+            QuadsSinceSubmit = 0;
+            Renderer->SubmitIfIdle();
+        }
     }
     Pending.clear();
 }
@@ -92,7 +101,7 @@ void BeginQuads(ImageData* image, int quads, uint8_t alpha)
 {
     int blend = EffectiveBlend(image, alpha);
     if (image != PendingImage || blend != PendingBlend ||
-        Pending.size() + static_cast<size_t>(quads) * 4 > static_cast<size_t>(BatchQuads) * 4)
+        Pending.size() + static_cast<size_t>(quads) * 4 > static_cast<size_t>(SubmitQuads) * 4)
         FlushBatch();
     PendingImage = image;
     PendingBlend = blend;
@@ -335,6 +344,7 @@ void SubmitDrawing()
     FlushBatch();
     if (!Unsubmitted) return;
     Unsubmitted = false;
+    QuadsSinceSubmit = 0;
     Renderer->Submit();
 }
 

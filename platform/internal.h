@@ -85,6 +85,10 @@ struct RenderBackEnd {
     // Starts the work queued so far without waiting for it (called when the
     // frame's pacing sleep begins, so drawing overlaps the wait).
     virtual void Submit() {}
+    // The same in the middle of a frame, when the program is still drawing:
+    // it must not wait for earlier work, so a back end busy with it may
+    // leave this for the next Submit.
+    virtual void SubmitIfIdle() { Submit(); }
     // Presenting waits for the vertical blank while on; false when it cannot.
     virtual bool SetVSync(bool) { return false; }
     virtual void Present() = 0;

@@ -19,6 +19,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -62,6 +63,7 @@ struct SoftBackEnd final : RenderBackEnd {
     std::vector<uint8_t> frame; // R G B A, rows top first
     Queue queued, running;
     std::thread worker;         // rasterising `running` while the program waits
+    std::atomic<bool> idle{true}; // the worker has finished `running`
     bool stale = true;          // the window surface lags behind `frame`
     SDL_Surface* shownOn = nullptr; // the surface the bands wrote last
 
@@ -70,6 +72,10 @@ struct SoftBackEnd final : RenderBackEnd {
     Target WindowTarget();
     void DrawQuads(ImageData* image, int blend, const Vertex* vertices, int quads) override;
     void Submit() override;
+    void SubmitIfIdle() override
+    {
+        if (idle) Submit();
+    }
     void Present() override;
     bool ReadPixels(int x, int y, int w, int h, uint8_t* rgba) override;
     // Textures are the images' own pixels; one about to go must not be in use.
@@ -371,7 +377,11 @@ void SoftBackEnd::Submit()
     stale = !target.pixels;
     shownOn = target.surface;
     std::swap(queued, running);
-    worker = std::thread([this, target] { RunBands(running, frame, width, height, target); });
+    idle = false;
+    worker = std::thread([this, target] {
+        RunBands(running, frame, width, height, target);
+        idle = true;
+    });
 }
 
 void SoftBackEnd::Finish()
