@@ -50,10 +50,6 @@ echo "frame_rate.sh: Xvfb on $DISPLAY, $(nproc) cores, load:$(uptime | sed 's/.*
 
 # Updates counted so far (the preloaded timer keeps the figure in a file).
 updates() { tr -dc '0-9' <"$run/live" 2>/dev/null || echo 0; }
-wait_updates() { # until the count reaches $1 (or 20 s pass)
-    local until=$(( $(date +%s) + 20 ))
-    while [ "$(updates)" -lt "$1" ] && [ "$(date +%s)" -lt "$until" ]; do sleep 0.005; done
-}
 hold() { xdotool windowfocus --sync "$win" 2>/dev/null || true; xdotool keydown "$1"; sleep 0.1; xdotool keyup "$1"; }
 # A phase mark: the time, and the CPU ticks so far of the game and of Xvfb
 # (which puts every presented frame on its screen).
@@ -64,9 +60,12 @@ mark() { echo "$1 $(date +%s%N) $(ticks "$game_pid") $(ticks "$xvfb_pid")" >>"$r
 # effect at the next. Each turn is pressed at an absolute update count,
 # half a step before its step, so either cell it may happen at is clear.
 StepUpdates=11
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 press_at() { # update count, key; skipped once the phase is over
-    wait_updates "$1"
-    [ $(( $(date +%s%N) / 1000000 )) -lt "$end" ] || return 0
+    while [ "$(updates)" -lt "$1" ]; do
+        [ "$(now_ms)" -lt "$end" ] || return 0
+        sleep 0.005
+    done
     xdotool keydown "$2"; sleep 0.1; xdotool keyup "$2"
 }
 turn_at_step() { press_at $(( first + 2 + StepUpdates * ($1 - 2) + 5 )) "$2"; }
@@ -102,7 +101,7 @@ run_one() {
     turn_at_step 19 Up
     turn_at_step 41 Right
     turn_at_step 60 Down
-    while [ $(( $(date +%s%N) / 1000000 )) -lt "$end" ]; do sleep 0.05; done
+    while [ "$(now_ms)" -lt "$end" ]; do sleep 0.05; done
     mark end
     hold F11 # a screenshot of where the snake got to, for runs kept with KEEP=1
     sleep 1
