@@ -6,7 +6,10 @@
 // Quads that share an image and blend mode collect in one batch, which goes to
 // the back end (our OpenGL renderer, SDL's OpenGL ES 2 renderer or our software
 // rasteriser) when either changes, so a
-// frame of thousands of sprites costs a handful of draw calls.
+// frame of thousands of sprites costs a handful of draw calls. The back end is
+// told to start on what it has every 2048 quads and whenever the program
+// sleeps (the frame's pacing), so rendering overlaps the wait and Flip is
+// left with little more than the swap.
 //
 // OpenGraphics tries the selected back end first and falls back to the next
 // (OpenGL, OpenGL ES 2, software, around) rather than leave the player without

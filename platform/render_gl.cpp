@@ -3,7 +3,8 @@
 //
 // The batch arrives already in window pixels, so a sprite costs the main
 // thread four vertex writes and nothing else; a frame is one draw call per
-// run of sprites sharing an image and blend mode. Needs OpenGL 2.1; entry
+// run of sprites sharing an image and blend mode. Submit is glFlush, so the
+// driver rasterises while the program sleeps. Needs OpenGL 2.1; entry
 // points are fetched through SDL, so nothing links against a GL loader.
 // Creation fails (ok = false) when the context or the shaders cannot be made.
 #include "internal.h"
