@@ -6,7 +6,10 @@
 // Quads that share an image and blend mode collect in one batch, which goes to
 // the back end (our OpenGL renderer, SDL's OpenGL ES 2 renderer or our software
 // rasteriser) when either changes, so a
-// frame of thousands of sprites costs a handful of draw calls.
+// frame of thousands of sprites costs a handful of draw calls. The back end is
+// told to start on what it has every 2048 quads and whenever the program
+// sleeps (the frame's pacing), so rendering overlaps the wait and Flip is
+// left with little more than the swap.
 //
 // OpenGraphics tries the selected back end first and falls back to the next
 // (OpenGL, OpenGL ES 2, software, around) rather than leave the player without
@@ -22,7 +25,10 @@
 namespace {
 
 constexpr int BackEndCount = 3;
-constexpr int BatchQuads = 16384;      // the GL back end's 16-bit index range
+// A frame of many sprites is handed to the back end in runs of this many
+// quads (at most the GL back end's 16-bit index range), so the driver
+// rasterises the first while we build the rest.
+constexpr int SubmitQuads = 2048;
 constexpr int OvalSegments = 48;
 
 SDL_Window* Window = nullptr;
@@ -38,7 +44,10 @@ bool OpenedFullscreen = false;
 double LogicalW = 1, LogicalH = 1;
 double ToPixelX = 1, ToPixelY = 1;     // logical units -> window pixels
 int RefreshRate = 60;
-int32_t LastPacedFlip = 0;
+bool FullscreenOpen = false;
+double LastPacedFlip = 0;              // milliseconds, fractional: periods are not whole
+bool Unsubmitted = false;              // drawn since the back end was last handed the frame
+size_t QuadsSinceSubmit = 0;
 
 // Draw state.
 uint8_t ColourR = 255, ColourG = 255, ColourB = 255;
@@ -72,20 +81,52 @@ void ChargeDrawingTime(size_t quads)
 void FlushBatch()
 {
     if (!Pending.empty() && Renderer && PendingImage) {
+        Unsubmitted = true;
         Renderer->DrawQuads(PendingImage, PendingBlend, Pending.data(), static_cast<int>(Pending.size() / 4));
         ChargeDrawingTime(Pending.size() / 4);
+        QuadsSinceSubmit += Pending.size() / 4;
+        if (QuadsSinceSubmit >= static_cast<size_t>(SubmitQuads)) {
+            QuadsSinceSubmit = 0;
+            Renderer->SubmitIfIdle();
+        }
     }
     Pending.clear();
 }
 
-// Starts or continues the batch for this image and blend; room for `quads`.
-void BeginQuads(ImageData* image, int quads)
+// An opaque picture at full alpha covers what is under it whatever the
+// blend, and drawing without blending is cheaper on every back end.
+int EffectiveBlend(const ImageData* image, uint8_t alpha)
 {
-    if (image != PendingImage || Blend != PendingBlend ||
-        Pending.size() + static_cast<size_t>(quads) * 4 > static_cast<size_t>(BatchQuads) * 4)
+    if (!image->opaque) return Blend;
+    if (Blend == MaskBlend || (Blend == AlphaBlend && alpha == 255)) return SolidBlend;
+    return Blend;
+}
+
+// Starts or continues the batch for this image and blend; room for `quads`.
+void BeginQuads(ImageData* image, int quads, uint8_t alpha)
+{
+    int blend = EffectiveBlend(image, alpha);
+    if (image != PendingImage || blend != PendingBlend ||
+        Pending.size() + static_cast<size_t>(quads) * 4 > static_cast<size_t>(SubmitQuads) * 4)
         FlushBatch();
     PendingImage = image;
-    PendingBlend = Blend;
+    PendingBlend = blend;
+}
+
+// Drops the last quad again when it lies wholly outside the window: the
+// driver would clip it to nothing, after setting it up.
+void DropQuadIfOutside()
+{
+    const Vertex* q = &Pending[Pending.size() - 4];
+    auto w = static_cast<float>(PixelW), h = static_cast<float>(PixelH);
+    bool left = true, right = true, above = true, below = true;
+    for (int i = 0; i < 4; ++i) {
+        left = left && q[i].x <= 0;
+        right = right && q[i].x >= w;
+        above = above && q[i].y <= 0;
+        below = below && q[i].y >= h;
+    }
+    if (left || right || above || below) Pending.resize(Pending.size() - 4);
 }
 
 // Vertex colour: the draw colour, and the alpha only where the blend uses it.
@@ -120,6 +161,7 @@ void PushQuad(const Placement& p, double x0, double y0, double x1, double y1, fl
     PushVertex(p, x1, y0, u1, v0, rgba);
     PushVertex(p, x1, y1, u1, v1, rgba);
     PushVertex(p, x0, y1, u0, v1, rgba);
+    DropQuadIfOutside();
 }
 
 void EnsureWhitePixel()
@@ -130,6 +172,8 @@ void EnsureWhitePixel()
     WhitePixel->pageWidth = WhitePixel->pageHeight = 1;
     WhitePixel->rgba = {255, 255, 255, 255};
     WhitePixel->trims = {{0, 0, 1, 1}};
+    WhitePixel->opaque = true;
+    WhitePixel->plainWhite = true;
 }
 
 // A shape is drawn with the white texel, sampled at its centre.
@@ -164,6 +208,9 @@ SDL_Window* CreateWindowFor(int driver, int width, int height, bool fullscreen)
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        // A 2D renderer never tests depth: no depth or stencil buffer to keep.
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     }
     SDL_Window* window = SDL_CreateWindow(Caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (window && WindowIcon.width > 0) {
@@ -292,12 +339,14 @@ bool OpenGraphics(int width, int height, int depth, int refresh, int /*flags*/)
     }
     WatchDisplayConnection();
     RefreshRate = refresh > 0 ? refresh : 60;
+    FullscreenOpen = fullscreen;
     SDL_GetWindowSizeInPixels(Window, &PixelW, &PixelH);
     if (LogicalW <= 1 || LogicalH <= 1) LogicalW = width, LogicalH = height;
     UpdateScale();
     if (fullscreen) SDL_WarpMouseInWindow(Window, width / 2, height / 2);
     LastPacedFlip = TickMillis();
     Renderer->Clear();
+    Unsubmitted = false;
     return true;
 }
 
@@ -332,16 +381,33 @@ void SetVirtualResolution(double width, double height)
     UpdateScale();
 }
 
+void SubmitDrawing()
+{
+    if (!Renderer) return;
+    FlushBatch();
+    if (!Unsubmitted) return;
+    Unsubmitted = false;
+    QuadsSinceSubmit = 0;
+    Renderer->Submit();
+}
+
 void Flip(int sync)
 {
     FlushBatch();
+    Unsubmitted = false;
+    // Full screen waits for the vertical blank where the back end can.
+    bool synced = sync == -1 && FullscreenOpen && Renderer && Renderer->SetVSync(true);
     if (Renderer) Renderer->Present(), ++Presented;
-    if (sync == -1) {
-        // Pace to the next 1/refresh tick after the previous paced flip.
-        int period = 1000 / RefreshRate;
-        int32_t now = TickMillis();
-        int32_t due = LastPacedFlip + period;
-        if (due > now) SleepMillis(due - now);
+    if (synced) {
+        Renderer->SetVSync(false);
+        LastPacedFlip = TickMillis();
+    } else if (sync == -1) {
+        // Pace to the next 1/refresh tick after the previous paced flip; the
+        // period is fractional (16.67 ms at 60 Hz), so 60 flips take a second.
+        double period = 1000.0 / RefreshRate;
+        double now = TickMillis();
+        double due = LastPacedFlip + period;
+        if (due > now) SleepMillis(static_cast<int>(std::ceil(due - now)));
         LastPacedFlip = std::max(due, now);
     }
     PumpEvents();
@@ -351,7 +417,7 @@ void Cls()
 {
     Pending.clear();
     PendingImage = nullptr;
-    if (Renderer) Renderer->Clear();
+    if (Renderer) Renderer->Clear(), Unsubmitted = true;
 }
 
 void HidePointer() { SDL_ShowCursor(SDL_DISABLE); }
@@ -427,7 +493,7 @@ void DrawImageFrame(const TImage& image, double x, double y, int frame)
     float iw = 1.0f / static_cast<float>(im.pageWidth), ih = 1.0f / static_cast<float>(im.pageHeight);
     uint8_t rgba[4];
     CurrentColour(rgba[0], rgba[1], rgba[2], rgba[3]);
-    BeginQuads(image.get(), 1);
+    BeginQuads(image.get(), 1, rgba[3]);
     Placement p{x, y, ScaleX, ScaleY};
     PushQuad(p, t.x0 - im.handleX, t.y0 - im.handleY, t.x1 - im.handleX, t.y1 - im.handleY,
              static_cast<float>(cellX + t.x0) * iw, static_cast<float>(cellY + t.y0) * ih,
@@ -440,7 +506,7 @@ void DrawRect(double x, double y, double width, double height)
     EnsureWhitePixel();
     uint8_t rgba[4];
     CurrentColour(rgba[0], rgba[1], rgba[2], rgba[3]);
-    BeginQuads(WhitePixel.get(), 1);
+    BeginQuads(WhitePixel.get(), 1, rgba[3]);
     PushQuad(Placement{x, y, ScaleX, ScaleY}, 0, 0, width, height, 0.5f, 0.5f, 0.5f, 0.5f, rgba);
 }
 
@@ -458,11 +524,12 @@ void DrawLine(double x1, double y1, double x2, double y2)
     double ux = len > 0 ? (bx - ax) / len : 1, uy = len > 0 ? (by - ay) / len : 0;
     double nx = -uy * 0.5, ny = ux * 0.5;
     ax -= ux * 0.5, ay -= uy * 0.5, bx += ux * 0.5, by += uy * 0.5; // cover the end pixels
-    BeginQuads(WhitePixel.get(), 1);
+    BeginQuads(WhitePixel.get(), 1, rgba[3]);
     PushShapeVertex(ax + nx, ay + ny, rgba);
     PushShapeVertex(bx + nx, by + ny, rgba);
     PushShapeVertex(bx - nx, by - ny, rgba);
     PushShapeVertex(ax - nx, ay - ny, rgba);
+    DropQuadIfOutside();
 }
 
 void DrawOval(double x, double y, double width, double height)
@@ -471,7 +538,7 @@ void DrawOval(double x, double y, double width, double height)
     EnsureWhitePixel();
     uint8_t rgba[4];
     CurrentColour(rgba[0], rgba[1], rgba[2], rgba[3]);
-    BeginQuads(WhitePixel.get(), OvalSegments);
+    BeginQuads(WhitePixel.get(), OvalSegments, rgba[3]);
     // A fan of wedges about the centre, each a quad with its last corner doubled.
     Placement p{x, y, ScaleX, ScaleY};
     double rx = width / 2, ry = height / 2;
@@ -483,6 +550,7 @@ void DrawOval(double x, double y, double width, double height)
         PushVertex(p, x0, y0, 0.5f, 0.5f, rgba);
         PushVertex(p, x1, y1, 0.5f, 0.5f, rgba);
         PushVertex(p, x1, y1, 0.5f, 0.5f, rgba);
+        DropQuadIfOutside();
     }
 }
 
@@ -499,7 +567,7 @@ void DrawString(const std::string& text, double x, double y)
     for (unsigned char c : text) {
         const Glyph& g = f.glyphs[c];
         if (g.w > 0 && g.h > 0) {
-            BeginQuads(f.page.get(), 1);
+            BeginQuads(f.page.get(), 1, rgba[3]);
             PushQuad(p, pen + g.left, g.top, pen + g.left + g.w, g.top + g.h, static_cast<float>(g.x) * iw,
                      static_cast<float>(g.y) * ih, static_cast<float>(g.x + g.w) * iw,
                      static_cast<float>(g.y + g.h) * ih, rgba);
@@ -564,5 +632,7 @@ void GrabImage(const TImage& image, int x, int y, int frame)
                     &im.rgba[(static_cast<size_t>(cellY + row) * im.pageWidth + cellX) * 4]);
     // The back buffer is opaque; the whole frame is visible.
     im.trims[static_cast<size_t>(frame)] = {0, 0, im.width, im.height};
+    im.opaque = true;
+    for (size_t i = 3; i < im.rgba.size() && im.opaque; i += 4) im.opaque = im.rgba[i] == 255;
     im.dirty = true;
 }

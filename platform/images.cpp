@@ -145,6 +145,8 @@ FT_Library FreeTypeLibrary()
 
 void ComputeTrims(ImageData& im)
 {
+    im.opaque = !im.rgba.empty();
+    for (size_t i = 3; i < im.rgba.size() && im.opaque; i += 4) im.opaque = im.rgba[i] == 255;
     im.trims.assign(static_cast<size_t>(im.frames), ImageData::Trim{0, 0, 0, 0});
     // Filtered frames sample a texel beyond the visible ones; keep it.
     int margin = (im.flags & FilteredImage) ? 1 : 0;

@@ -21,6 +21,7 @@ void AdvanceVirtualClock(int ms);
 std::string ReadablePath(const std::string& path);
 
 void LeaveIfAsked();                  // leaves at once if a signal asked for it
+void SubmitDrawing();                 // graphics.cpp: hands the frame so far to the back end
 
 // --- xlib.cpp ---------------------------------------------------------------
 void WatchDisplayConnection();        // after a window opens on X: a lost connection leaves at once
@@ -63,6 +64,8 @@ struct ImageData {
     // frame's top-left; drawing trims its quad to them where the blend allows.
     struct Trim { int x0, y0, x1, y1; };
     std::vector<Trim> trims;
+    bool opaque = false;                // every pixel of the page has alpha 255
+    bool plainWhite = false;            // the one white texel shapes are drawn with
     // Back-end textures, valid while `generation` matches the open context.
     unsigned generation = 0;
     bool dirty = true;
@@ -99,6 +102,15 @@ struct RenderBackEnd {
     virtual ~RenderBackEnd() = default;
     virtual void Clear() = 0;
     virtual void DrawQuads(ImageData* image, int blend, const Vertex* vertices, int quads) = 0;
+    // Starts the work queued so far without waiting for it (called when the
+    // frame's pacing sleep begins, so drawing overlaps the wait).
+    virtual void Submit() {}
+    // The same in the middle of a frame, when the program is still drawing:
+    // it must not wait for earlier work, so a back end busy with it may
+    // leave this for the next Submit.
+    virtual void SubmitIfIdle() { Submit(); }
+    // Presenting waits for the vertical blank while on; false when it cannot.
+    virtual bool SetVSync(bool) { return false; }
     virtual void Present() = 0;
     virtual bool ReadPixels(int x, int y, int w, int h, uint8_t* rgba) = 0; // rows top first
     virtual void ReleaseImage(ImageData& image) = 0;
@@ -110,4 +122,4 @@ RenderBackEnd* CreateSoftBackEnd(void* sdlWindow, bool& ok);
 unsigned GraphicsGeneration();        // changes whenever the context's textures are lost
 bool AutoMidHandleOn();
 void ResetPresentCount();
-void ComputeTrims(ImageData& image);  // visible bounds of every frame
+void ComputeTrims(ImageData& image);  // visible bounds of every frame, and `opaque`

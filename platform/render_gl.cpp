@@ -3,7 +3,8 @@
 //
 // The batch arrives already in window pixels, so a sprite costs the main
 // thread four vertex writes and nothing else; a frame is one draw call per
-// run of sprites sharing an image and blend mode. Needs OpenGL 2.1; entry
+// run of sprites sharing an image and blend mode. Submit is glFlush, so the
+// driver rasterises while the program sleeps. Needs OpenGL 2.1; entry
 // points are fetched through SDL, so nothing links against a GL loader.
 // Creation fails (ok = false) when the context or the shaders cannot be made.
 #include "internal.h"
@@ -85,8 +86,10 @@ void main() {
 
 // Plain: texel times tint. Mask: texels under half alpha are not drawn, the
 // rest are opaque. Shade: the destination is multiplied by the tinted texel,
-// faded to white where the texel is transparent.
-constexpr const char* FragmentSources[3] = {
+// faded to white where the texel is transparent. Shape: the tint alone, for
+// shapes, whose texture is one white texel (same colour, no texture fetch).
+constexpr int ProgramCount = 4;
+constexpr const char* FragmentSources[ProgramCount] = {
     R"(#version 120
 uniform sampler2D image;
 varying vec2 uv;
@@ -111,19 +114,26 @@ void main() {
     vec4 t = texture2D(image, uv);
     gl_FragColor = vec4(mix(vec3(1.0), t.rgb * tint.rgb, t.a), 1.0);
 }
+)",
+    R"(#version 120
+varying vec4 tint;
+void main() { gl_FragColor = tint; }
 )"};
 
-enum ProgramKind { PlainProgram = 0, MaskProgram = 1, ShadeProgram = 2 };
+enum ProgramKind { PlainProgram = 0, MaskProgram = 1, ShadeProgram = 2, ShapeProgram = 3 };
 
 struct GLBackEnd final : RenderBackEnd {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     GLFunctions gl{};
-    GLuint programs[3] = {0, 0, 0};
-    GLint viewportUniform[3] = {-1, -1, -1};
+    GLuint programs[ProgramCount] = {};
+    GLint viewportUniform[ProgramCount] = {-1, -1, -1, -1};
     GLuint vertexBuffer = 0, indexBuffer = 0;
-    // The frame is drawn off screen and copied to the window on Present, so
-    // it survives presenting: a screen may draw on over a shown frame.
+    // A frame must survive presenting: a screen may draw on over a shown
+    // frame. Where swapping keeps the back buffer (copying drivers, such as
+    // Mesa's software ones) we draw into it; elsewhere the frame is drawn off
+    // screen and copied to the window on Present.
+    bool direct = false;
     GLuint frameBuffer = 0, frameTexture = 0;
     int width = 0, height = 0;
     int boundProgram = -1, boundBlend = -1;
@@ -131,13 +141,16 @@ struct GLBackEnd final : RenderBackEnd {
     std::vector<GLuint> textures; // every texture made, freed with the context
 
     bool Init();
+    bool SwapKeepsBackBuffer();
     bool CreateFrameBuffer();
     GLuint Compile(GLenum type, const char* source);
     bool Link(int kind);
     void Upload(ImageData& image);
-    void UseBlend(int blend);
+    void UseBlend(int blend, bool plainWhite);
     void Clear() override;
     void DrawQuads(ImageData* image, int blend, const Vertex* vertices, int quads) override;
+    void Submit() override { glFlush(); }
+    bool SetVSync(bool on) override { return SDL_GL_SetSwapInterval(on ? 1 : 0) == 0; }
     void Present() override;
     bool ReadPixels(int x, int y, int w, int h, uint8_t* rgba) override;
     void ReleaseImage(ImageData& image) override;
@@ -159,6 +172,7 @@ bool GLBackEnd::Link(int kind)
     GLuint vs = Compile(GL_VERTEX_SHADER, VertexSource);
     GLuint fs = Compile(GL_FRAGMENT_SHADER, FragmentSources[kind]);
     if (!vs || !fs) return false;
+    const bool textured = kind != ShapeProgram;
     GLuint program = gl.CreateProgram();
     gl.AttachShader(program, vs);
     gl.AttachShader(program, fs);
@@ -174,7 +188,7 @@ bool GLBackEnd::Link(int kind)
     programs[kind] = program;
     viewportUniform[kind] = gl.GetUniformLocation(program, "viewport");
     gl.UseProgram(program);
-    gl.Uniform1i(gl.GetUniformLocation(program, "image"), 0);
+    if (textured) gl.Uniform1i(gl.GetUniformLocation(program, "image"), 0);
     return true;
 }
 
@@ -183,11 +197,12 @@ bool GLBackEnd::Init()
     context = SDL_GL_CreateContext(window);
     if (!context || !FetchAll(gl)) return false;
     SDL_GL_SetSwapInterval(0); // the program paces itself
-    for (int kind = 0; kind < 3; ++kind)
+    for (int kind = 0; kind < ProgramCount; ++kind)
         if (!Link(kind)) return false;
     SDL_GL_GetDrawableSize(window, &width, &height);
-    if (!CreateFrameBuffer()) return false;
     glViewport(0, 0, width, height);
+    direct = SwapKeepsBackBuffer();
+    if (!direct && !CreateFrameBuffer()) return false;
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
 
@@ -214,6 +229,26 @@ bool GLBackEnd::Init()
     return glGetError() == GL_NO_ERROR;
 }
 
+// Two swaps of two nearly black frames, each read back after its swap: a
+// driver that flips buffers shows the other frame (or garbage) instead.
+bool GLBackEnd::SwapKeepsBackBuffer()
+{
+    constexpr float Probes[2][3] = {{1 / 255.0f, 0, 0}, {0, 0, 1 / 255.0f}};
+    for (const auto& c : Probes) {
+        glClearColor(c[0], c[1], c[2], 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        SDL_GL_SwapWindow(window);
+        GLubyte px[4] = {0, 0, 0, 0};
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(width / 2, height / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        if (glGetError() != GL_NO_ERROR) return false;
+        auto want = [](float f) { return static_cast<GLubyte>(f * 255 + 0.5f); };
+        if (px[0] != want(c[0]) || px[1] != want(c[1]) || px[2] != want(c[2])) return false;
+    }
+    return true;
+}
+
 bool GLBackEnd::CreateFrameBuffer()
 {
     glGenTextures(1, &frameTexture);
@@ -230,6 +265,10 @@ bool GLBackEnd::CreateFrameBuffer()
 
 void GLBackEnd::Present()
 {
+    if (direct) {
+        SDL_GL_SwapWindow(window);
+        return;
+    }
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, frameBuffer);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     gl.BlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -261,9 +300,12 @@ void GLBackEnd::Upload(ImageData& image)
     image.dirty = false;
 }
 
-void GLBackEnd::UseBlend(int blend)
+void GLBackEnd::UseBlend(int blend, bool plainWhite)
 {
     int kind = blend == MaskBlend ? MaskProgram : blend == ShadeBlend ? ShadeProgram : PlainProgram;
+    // The white texel changes nothing but under Mask (alpha 1 passes) and
+    // Shade (multiplies by the tint): the tint alone gives the same colour.
+    if (plainWhite && kind != ShadeProgram) kind = ShapeProgram;
     if (kind != boundProgram) {
         gl.UseProgram(programs[kind]);
         gl.Uniform2f(viewportUniform[kind], static_cast<float>(width), static_cast<float>(height));
@@ -288,8 +330,8 @@ void GLBackEnd::Clear()
 void GLBackEnd::DrawQuads(ImageData* image, int blend, const Vertex* vertices, int quads)
 {
     if (!image || quads <= 0) return;
-    Upload(*image);
-    UseBlend(blend);
+    if (!image->plainWhite || blend == ShadeBlend) Upload(*image);
+    UseBlend(blend, image->plainWhite);
     quads = std::min(quads, MaxQuads);
     // Orphan the buffer each time so the driver never waits on the last draw.
     gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads) * 4 * static_cast<GLsizeiptr>(sizeof(Vertex)),
@@ -301,7 +343,7 @@ bool GLBackEnd::ReadPixels(int x, int y, int w, int h, uint8_t* rgba)
 {
     std::vector<uint8_t> flipped(static_cast<size_t>(w) * h * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glReadBuffer(direct ? GL_BACK : GL_COLOR_ATTACHMENT0);
     glReadPixels(x, height - y - h, w, h, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
     // GL counts rows from the bottom.
     for (int row = 0; row < h; ++row)

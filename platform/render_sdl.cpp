@@ -17,16 +17,27 @@ constexpr int MaxQuads = 16384;
 struct SDLBackEnd final : RenderBackEnd {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
-    // The frame is drawn into this texture and copied to the window on
-    // Present, so it survives presenting: a screen may draw on over it.
+    // A frame must survive presenting: a screen may draw on over it. Where
+    // presenting keeps the back buffer (copying drivers) we draw into it;
+    // elsewhere into this texture, copied to the window on Present.
     SDL_Texture* frame = nullptr;
     std::vector<int> indices;
 
     bool Init(const char* driverName);
+    bool PresentKeepsBackBuffer();
     SDL_Texture* MakeTexture(const ImageData& image, int blend);
     SDL_Texture* TextureFor(ImageData& image, int blend);
     void Clear() override;
     void DrawQuads(ImageData* image, int blend, const Vertex* vertices, int quads) override;
+    // SDL's flush only issues the queued GL calls; the driver starts on them
+    // at glFlush (a GL renderer's context is current on this thread).
+    void (*glFlushCall)() = nullptr;
+    void Submit() override
+    {
+        SDL_RenderFlush(renderer);
+        if (glFlushCall) glFlushCall();
+    }
+    bool SetVSync(bool on) override { return SDL_RenderSetVSync(renderer, on ? 1 : 0) == 0; }
     void Present() override;
     bool ReadPixels(int x, int y, int w, int h, uint8_t* rgba) override;
     void ReleaseImage(ImageData& image) override;
@@ -54,16 +65,40 @@ bool SDLBackEnd::Init(const char* driverName)
     renderer = SDL_CreateRenderer(window, index, 0);
     if (!renderer) return false;
     SDL_RenderSetVSync(renderer, 0);
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) == 0 && SDL_strncmp(info.name, "opengl", 6) == 0)
+        glFlushCall = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) return false;
-    frame = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
-    if (!frame || SDL_SetRenderTarget(renderer, frame) != 0) return false;
-    SDL_SetTextureBlendMode(frame, SDL_BLENDMODE_NONE);
+    if (!PresentKeepsBackBuffer()) {
+        frame = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!frame || SDL_SetRenderTarget(renderer, frame) != 0) return false;
+        SDL_SetTextureBlendMode(frame, SDL_BLENDMODE_NONE);
+    }
     indices.resize(static_cast<size_t>(MaxQuads) * 6);
     for (int q = 0; q < MaxQuads; ++q) {
         int* i = &indices[static_cast<size_t>(q) * 6];
         i[0] = q * 4, i[1] = q * 4 + 1, i[2] = q * 4 + 2;
         i[3] = q * 4, i[4] = q * 4 + 2, i[5] = q * 4 + 3;
+    }
+    return true;
+}
+
+// Two presents of two nearly black frames, each read back afterwards: a
+// driver that flips buffers shows the other frame (or garbage) instead.
+bool SDLBackEnd::PresentKeepsBackBuffer()
+{
+    constexpr Uint8 Probes[2][3] = {{1, 0, 0}, {0, 0, 1}};
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    for (const auto& c : Probes) {
+        SDL_SetRenderDrawColor(renderer, c[0], c[1], c[2], 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderPresent(renderer);
+        SDL_Rect rect{w / 2, h / 2, 1, 1};
+        Uint8 px[4] = {0, 0, 0, 0};
+        if (SDL_RenderReadPixels(renderer, &rect, SDL_PIXELFORMAT_RGBA32, px, 4) != 0) return false;
+        if (px[0] != c[0] || px[1] != c[1] || px[2] != c[2]) return false;
     }
     return true;
 }
@@ -123,6 +158,10 @@ SDL_BlendMode SdlBlend(int blend)
 
 void SDLBackEnd::Present()
 {
+    if (!frame) {
+        SDL_RenderPresent(renderer);
+        return;
+    }
     SDL_SetRenderTarget(renderer, nullptr);
     SDL_RenderCopy(renderer, frame, nullptr, nullptr);
     SDL_RenderPresent(renderer);
@@ -138,13 +177,22 @@ void SDLBackEnd::Clear()
 void SDLBackEnd::DrawQuads(ImageData* image, int blend, const Vertex* vertices, int quads)
 {
     if (!image || quads <= 0) return;
+    quads = std::min(quads, MaxQuads);
+    const int stride = static_cast<int>(sizeof(Vertex));
+    const auto* colours = reinterpret_cast<const SDL_Color*>(&vertices[0].r);
+    if (image->plainWhite) {
+        // Shapes: the vertex colour alone is the white texel times it, and
+        // SDL draws untextured geometry without a texture fetch.
+        SDL_SetRenderDrawBlendMode(renderer, SdlBlend(blend));
+        SDL_RenderGeometryRaw(renderer, nullptr, &vertices[0].x, stride, colours, stride, nullptr, 0, quads * 4,
+                              indices.data(), quads * 6, sizeof(int));
+        return;
+    }
     SDL_Texture* tex = TextureFor(*image, blend);
     if (!tex) return;
     SDL_SetTextureBlendMode(tex, SdlBlend(blend));
-    quads = std::min(quads, MaxQuads);
-    const int stride = static_cast<int>(sizeof(Vertex));
-    SDL_RenderGeometryRaw(renderer, tex, &vertices[0].x, stride, reinterpret_cast<const SDL_Color*>(&vertices[0].r),
-                          stride, &vertices[0].u, stride, quads * 4, indices.data(), quads * 6, sizeof(int));
+    SDL_RenderGeometryRaw(renderer, tex, &vertices[0].x, stride, colours, stride, &vertices[0].u, stride, quads * 4,
+                          indices.data(), quads * 6, sizeof(int));
 }
 
 bool SDLBackEnd::ReadPixels(int x, int y, int w, int h, uint8_t* rgba)

@@ -6,29 +6,83 @@
 // mode to the letter, which SDL's own software geometry path does not, and it
 // reads back exactly what it drew. Creation fails (ok = false) only when the
 // window has no surface to show the picture on.
+//
+// Draws are queued, not drawn at once. Submit (the frame's pacing sleep has
+// begun) hands the queue to a worker that rasterises it while the program
+// waits; Present, ReadPixels and ReleaseImage wait for it and draw whatever
+// came after. Each run of the queue is split into a top and a bottom band,
+// rasterised on two threads: each band sees every draw in order, so the
+// picture is the same as drawing it on one thread. Where the window's surface
+// is 32-bit, each band also writes its rows there in the surface's byte
+// order, so presenting needs no full-window conversion on the main thread.
 #include "internal.h"
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace {
 
+constexpr int Bands = 2;   // the machines we aim at have two cores
+constexpr int FracBits = 16;
+constexpr int64_t One = int64_t{1} << FracBits;
+// Texture positions beyond this many texels are clamped long before they
+// could overflow the fixed-point arithmetic.
+constexpr double TexelLimit = 1 << 20;
+
 struct Texel {
     int r, g, b, a;
+};
+
+struct Command {
+    ImageData* image;          // null: clear the frame
+    int blend;
+    size_t first;              // first vertex in the run's vertex list
+    int quads;
+};
+
+// The window surface's pixels, when the bands can write them directly.
+struct Target {
+    SDL_Surface* surface = nullptr;
+    uint8_t* pixels = nullptr;
+    int pitch = 0;
+    bool bgr = false;          // B G R x byte order rather than R G B x
+};
+
+struct Queue {
+    std::vector<Command> commands;
+    std::vector<Vertex> vertices;
+    void Reset() { commands.clear(), vertices.clear(); }
 };
 
 struct SoftBackEnd final : RenderBackEnd {
     SDL_Window* window = nullptr;
     int width = 0, height = 0;
     std::vector<uint8_t> frame; // R G B A, rows top first
+    Queue queued, running;
+    std::thread worker;         // rasterising `running` while the program waits
+    std::atomic<bool> idle{true}; // the worker has finished `running`
+    bool stale = true;          // the window surface lags behind `frame`
+    SDL_Surface* shownOn = nullptr; // the surface the bands wrote last
 
     bool Init();
-    void Clear() override { std::fill(frame.begin(), frame.end(), uint8_t{0}); }
+    void Clear() override { queued.commands.push_back({nullptr, 0, 0, 0}), stale = true; }
+    Target WindowTarget();
     void DrawQuads(ImageData* image, int blend, const Vertex* vertices, int quads) override;
+    void Submit() override;
+    void SubmitIfIdle() override
+    {
+        if (idle) Submit();
+    }
     void Present() override;
     bool ReadPixels(int x, int y, int w, int h, uint8_t* rgba) override;
-    void ReleaseImage(ImageData&) override {} // textures are the images' own pixels
+    // Textures are the images' own pixels; one about to go must not be in use.
+    void ReleaseImage(ImageData&) override { Finish(); }
+    void Wait();
+    void Finish();
+    ~SoftBackEnd() override { Wait(); }
 };
 
 bool SoftBackEnd::Init()
@@ -39,31 +93,43 @@ bool SoftBackEnd::Init()
     return true;
 }
 
-Texel Nearest(const ImageData& im, float u, float v)
+// Texture positions in 16.16 fixed point, in texels of the page.
+inline const uint8_t* TexelAt(const ImageData& im, int x, int y)
 {
-    int x = std::clamp(static_cast<int>(u * static_cast<float>(im.pageWidth)), 0, im.pageWidth - 1);
-    int y = std::clamp(static_cast<int>(v * static_cast<float>(im.pageHeight)), 0, im.pageHeight - 1);
-    const uint8_t* p = &im.rgba[(static_cast<size_t>(y) * im.pageWidth + x) * 4];
+    return &im.rgba[(static_cast<size_t>(y) * im.pageWidth + x) * 4];
+}
+
+Texel Nearest(const ImageData& im, int64_t fu, int64_t fv)
+{
+    auto x = static_cast<int>(std::clamp<int64_t>(fu >> FracBits, 0, im.pageWidth - 1));
+    auto y = static_cast<int>(std::clamp<int64_t>(fv >> FracBits, 0, im.pageHeight - 1));
+    const uint8_t* p = TexelAt(im, x, y);
     return {p[0], p[1], p[2], p[3]};
 }
 
-Texel Bilinear(const ImageData& im, float u, float v)
+// The four texels around the position (centres at half texels), weighted in
+// 1/256ths; neighbours beyond the page edge repeat the edge texel.
+Texel Bilinear(const ImageData& im, int64_t fu, int64_t fv)
 {
-    float fx = u * static_cast<float>(im.pageWidth) - 0.5f, fy = v * static_cast<float>(im.pageHeight) - 0.5f;
-    auto x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
-    auto wx = static_cast<int>((fx - static_cast<float>(x0)) * 256), wy = static_cast<int>((fy - static_cast<float>(y0)) * 256);
-    auto at = [&](int x, int y) {
-        x = std::clamp(x, 0, im.pageWidth - 1);
-        y = std::clamp(y, 0, im.pageHeight - 1);
-        return &im.rgba[(static_cast<size_t>(y) * im.pageWidth + x) * 4];
-    };
-    const uint8_t *a = at(x0, y0), *b = at(x0 + 1, y0), *c = at(x0, y0 + 1), *d = at(x0 + 1, y0 + 1);
+    int64_t fx = fu - One / 2, fy = fv - One / 2;
+    int64_t x0 = fx >> FracBits, y0 = fy >> FracBits;
+    auto wx = static_cast<int>((fx >> (FracBits - 8)) & 255), wy = static_cast<int>((fy >> (FracBits - 8)) & 255);
+    int maxX = im.pageWidth - 1, maxY = im.pageHeight - 1;
+    auto xa = static_cast<int>(std::clamp<int64_t>(x0, 0, maxX)), xb = static_cast<int>(std::clamp<int64_t>(x0 + 1, 0, maxX));
+    auto ya = static_cast<int>(std::clamp<int64_t>(y0, 0, maxY)), yb = static_cast<int>(std::clamp<int64_t>(y0 + 1, 0, maxY));
+    const uint8_t *a = TexelAt(im, xa, ya), *b = TexelAt(im, xb, ya), *c = TexelAt(im, xa, yb), *d = TexelAt(im, xb, yb);
     int k[4];
     for (int i = 0; i < 4; ++i) {
         int top = a[i] * (256 - wx) + b[i] * wx, bottom = c[i] * (256 - wx) + d[i] * wx;
         k[i] = (top * (256 - wy) + bottom * wy) >> 16;
     }
     return {k[0], k[1], k[2], k[3]};
+}
+
+// A texture coordinate (0..1 across the page) as a fixed-point texel position.
+inline int64_t ToFixed(double t, int size)
+{
+    return static_cast<int64_t>(std::clamp(t * size, -TexelLimit, TexelLimit) * static_cast<double>(One));
 }
 
 // x / 255 for 0 <= x <= 255 * 255, without a division.
@@ -151,8 +217,10 @@ bool MakeUvPlane(const Vertex& a, const Vertex& b, const Vertex& c, UvPlane& p)
     return true;
 }
 
-// One convex quad (a wedge of an oval repeats its last corner) in one pass.
-void RasteriseQuad(std::vector<uint8_t>& frame, int width, int height, const ImageData& im, int blend, const Vertex* q)
+// One convex quad (a wedge of an oval repeats its last corner) in one pass,
+// over the rows from top to bottom - 1.
+void RasteriseQuad(std::vector<uint8_t>& frame, int width, int top, int bottom, const ImageData& im, int blend,
+                   const Vertex* q)
 {
     std::array<Vertex, 4> v = {q[0], q[1], q[2], q[3]};
     double area = 0;
@@ -176,8 +244,10 @@ void RasteriseQuad(std::vector<uint8_t>& frame, int width, int height, const Ima
     auto [minX, maxX] = std::minmax({v[0].x, v[1].x, v[2].x, v[3].x});
     auto [minY, maxY] = std::minmax({v[0].y, v[1].y, v[2].y, v[3].y});
     int x0 = std::max(0, static_cast<int>(std::floor(minX))), x1 = std::min(width - 1, static_cast<int>(std::ceil(maxX)));
-    int y0 = std::max(0, static_cast<int>(std::floor(minY))), y1 = std::min(height - 1, static_cast<int>(std::ceil(maxY)));
+    int y0 = std::max(top, static_cast<int>(std::floor(minY))), y1 = std::min(bottom - 1, static_cast<int>(std::ceil(maxY)));
     bool filtered = (im.flags & FilteredImage) != 0;
+    const Texel white{255, 255, 255, 255};
+    const bool solidShape = im.plainWhite && blend == SolidBlend;
     for (int y = y0; y <= y1; ++y) {
         double py = y + 0.5;
         // Narrow the row to where every edge can hold, so long thin shapes
@@ -188,45 +258,172 @@ void RasteriseQuad(std::vector<uint8_t>& frame, int width, int height, const Ima
         if (!any) continue;
         int xa = std::max(x0, static_cast<int>(std::floor(lo)) - 1), xb = std::min(x1, static_cast<int>(std::ceil(hi)) + 1);
         uint8_t* row = &frame[static_cast<size_t>(y) * width * 4];
-        double px = xa + 0.5;
-        std::array<double, 4> w{};
-        for (size_t i = 0; i < count; ++i) w[i] = edges[i].a * px + edges[i].b * py + edges[i].c;
-        double u = uv.u0 + uv.du_dx * px + uv.du_dy * py, tv = uv.v0 + uv.dv_dx * px + uv.dv_dy * py;
-        for (int x = xa; x <= xb; ++x, u += uv.du_dx, tv += uv.dv_dx) {
-            bool inside = true;
-            for (size_t i = 0; i < count; ++i) {
-                if (w[i] < 0 || (w[i] == 0 && !owns[i])) inside = false;
-                w[i] += edges[i].a;
+        // A row lying exactly on a level edge belongs to one side only.
+        bool onLevelEdge = false;
+        for (size_t i = 0; i < count; ++i)
+            if (edges[i].a == 0) {
+                double rest = edges[i].b * py + edges[i].c;
+                onLevelEdge = onLevelEdge || rest < 0 || (rest == 0 && !owns[i]);
             }
-            if (!inside) continue;
-            Texel t = filtered ? Bilinear(im, static_cast<float>(u), static_cast<float>(tv))
-                               : Nearest(im, static_cast<float>(u), static_cast<float>(tv));
+        if (onLevelEdge) continue;
+        // A pixel a whole pixel inside every sloped edge's crossing is inside
+        // the shape; only the pixels near the span's ends need the test.
+        int inA = static_cast<int>(std::ceil(lo + 1)), inB = static_cast<int>(std::floor(hi - 1));
+        auto inside = [&](int x) {
+            double px = x + 0.5;
+            for (size_t i = 0; i < count; ++i) {
+                double w = edges[i].a * px + edges[i].b * py + edges[i].c;
+                if (w < 0 || (w == 0 && !owns[i])) return false;
+            }
+            return true;
+        };
+        if (solidShape) {
+            // One colour written over the inside run: no texel, no blend.
+            for (int x = xa; x <= xb; ++x) {
+                if ((x < inA || x > inB) && !inside(x)) continue;
+                uint8_t* d = &row[static_cast<size_t>(x) * 4];
+                d[0] = v[0].r, d[1] = v[0].g, d[2] = v[0].b;
+            }
+            continue;
+        }
+        double px = xa + 0.5;
+        // Texture positions step by a constant along the row: fixed point.
+        int64_t fu = ToFixed(uv.u0 + uv.du_dx * px + uv.du_dy * py, im.pageWidth);
+        int64_t fv = ToFixed(uv.v0 + uv.dv_dx * px + uv.dv_dy * py, im.pageHeight);
+        int64_t du = ToFixed(uv.du_dx, im.pageWidth), dv = ToFixed(uv.dv_dx, im.pageHeight);
+        for (int x = xa; x <= xb; ++x, fu += du, fv += dv) {
+            if ((x < inA || x > inB) && !inside(x)) continue;
+            Texel t = im.plainWhite ? white : filtered ? Bilinear(im, fu, fv) : Nearest(im, fu, fv);
             BlendPixel(&row[static_cast<size_t>(x) * 4], t, v[0], blend);
         }
     }
 }
 
+// Rows top to bottom - 1 of the frame into the window surface.
+void ShowRows(const std::vector<uint8_t>& frame, int width, int top, int bottom, const Target& target)
+{
+    for (int y = top; y < bottom; ++y) {
+        const uint8_t* from = &frame[static_cast<size_t>(y) * width * 4];
+        uint8_t* to = target.pixels + static_cast<ptrdiff_t>(y) * target.pitch;
+        const int r = target.bgr ? 2 : 0, b = 2 - r;
+        for (int x = 0; x < width; ++x, from += 4, to += 4) to[r] = from[0], to[1] = from[1], to[b] = from[2], to[3] = 255;
+    }
+}
+
+// Every command of the queue over the rows from top to bottom - 1, then
+// those rows into the window surface when there is one to write.
+void RunBand(const Queue& queue, std::vector<uint8_t>& frame, int width, int top, int bottom, Target target)
+{
+    for (const Command& c : queue.commands) {
+        if (!c.image) {
+            std::fill(frame.begin() + static_cast<ptrdiff_t>(top) * width * 4,
+                      frame.begin() + static_cast<ptrdiff_t>(bottom) * width * 4, uint8_t{0});
+            continue;
+        }
+        for (int q = 0; q < c.quads; ++q)
+            RasteriseQuad(frame, width, top, bottom, *c.image, c.blend, &queue.vertices[c.first + static_cast<size_t>(q) * 4]);
+    }
+    if (target.pixels) ShowRows(frame, width, top, bottom, target);
+}
+
+// The queue in bands, the last on the calling thread.
+void RunBands(const Queue& queue, std::vector<uint8_t>& frame, int width, int height, Target target)
+{
+    std::array<std::thread, Bands - 1> helpers;
+    for (int b = 0; b < Bands - 1; ++b)
+        helpers[static_cast<size_t>(b)] = std::thread(RunBand, std::cref(queue), std::ref(frame), width,
+                                                      height * b / Bands, height * (b + 1) / Bands, target);
+    RunBand(queue, frame, width, height * (Bands - 1) / Bands, height, target);
+    for (std::thread& t : helpers) t.join();
+}
+
 void SoftBackEnd::DrawQuads(ImageData* image, int blend, const Vertex* vertices, int quads)
 {
-    if (!image || image->rgba.empty()) return;
-    for (int q = 0; q < quads; ++q) RasteriseQuad(frame, width, height, *image, blend, &vertices[static_cast<size_t>(q) * 4]);
+    if (!image || image->rgba.empty() || quads <= 0) return;
+    // Marks the image as used by this context, so it is released (and the
+    // queue finished) before its pixels go.
+    image->generation = GraphicsGeneration();
+    stale = true;
+    queued.commands.push_back({image, blend, queued.vertices.size(), quads});
+    queued.vertices.insert(queued.vertices.end(), vertices, vertices + static_cast<ptrdiff_t>(quads) * 4);
+}
+
+void SoftBackEnd::Wait()
+{
+    if (worker.joinable()) worker.join();
+    running.Reset();
+}
+
+// Asked on the program's thread only, with no band running: SDL may replace
+// the surface when the window changes.
+Target SoftBackEnd::WindowTarget()
+{
+    SDL_Surface* s = SDL_GetWindowSurface(window);
+    if (!s || s->w != width || s->h != height || SDL_MUSTLOCK(s)) return {};
+    switch (s->format->format) {
+    case SDL_PIXELFORMAT_RGB888:
+    case SDL_PIXELFORMAT_ARGB8888: return {s, static_cast<uint8_t*>(s->pixels), s->pitch, true};
+    case SDL_PIXELFORMAT_BGR888:
+    case SDL_PIXELFORMAT_ABGR8888: return {s, static_cast<uint8_t*>(s->pixels), s->pitch, false};
+    default: return {};
+    }
+}
+
+void SoftBackEnd::Submit()
+{
+    Wait();
+    if (queued.commands.empty()) return;
+    Target target = WindowTarget();
+    stale = !target.pixels;
+    shownOn = target.surface;
+    std::swap(queued, running);
+    idle = false;
+    worker = std::thread([this, target] {
+        RunBands(running, frame, width, height, target);
+        idle = true;
+    });
+}
+
+void SoftBackEnd::Finish()
+{
+    Wait();
+    if (queued.commands.empty()) return;
+    Target target = WindowTarget();
+    RunBands(queued, frame, width, height, target);
+    stale = !target.pixels;
+    shownOn = target.surface;
+    queued.Reset();
 }
 
 void SoftBackEnd::Present()
 {
-    SDL_Surface* target = SDL_GetWindowSurface(window);
-    if (!target) return;
+    Finish();
+    Target target = WindowTarget();
+    if (!stale && target.surface == shownOn) {
+        SDL_UpdateWindowSurface(window);
+        return;
+    }
+    if (target.pixels) {
+        ShowRows(frame, width, 0, height, target);
+        stale = false;
+        shownOn = target.surface;
+        SDL_UpdateWindowSurface(window);
+        return;
+    }
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface) return;
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(frame.data(), width, height, 32, width * 4,
                                                              SDL_PIXELFORMAT_RGBA32);
     if (!source) return;
     SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-    SDL_BlitSurface(source, nullptr, target, nullptr);
+    SDL_BlitSurface(source, nullptr, surface, nullptr);
     SDL_FreeSurface(source);
     SDL_UpdateWindowSurface(window);
 }
 
 bool SoftBackEnd::ReadPixels(int x, int y, int w, int h, uint8_t* rgba)
 {
+    Finish();
     for (int row = 0; row < h; ++row)
         std::copy_n(&frame[(static_cast<size_t>(y + row) * width + x) * 4], static_cast<size_t>(w) * 4,
                     &rgba[static_cast<size_t>(row) * w * 4]);

@@ -266,6 +266,8 @@ int32_t TickMillis()
 void SleepMillis(int ms)
 {
     if (ms < 0) ms = 0;
+    // Whatever the frame has drawn so far is rendered while we wait.
+    SubmitDrawing();
     if (Options.virtualClock) {
         VirtualNow += ms;
         RunDueScheduledInput();

@@ -9,6 +9,7 @@
 #include "core/upcalls.h"
 #include "audio/sfx.h"
 
+#include <array>
 #include <cstdio>
 
 int ModeCount = 0;
@@ -30,6 +31,8 @@ bool Listed(int w, int h)
         if (ModeWidths[static_cast<size_t>(i)] == w && ModeHeights[static_cast<size_t>(i)] == h) return true;
     return false;
 }
+
+constexpr std::array<const char*, 3> DriverNames = {"OpenGL", "DirectX 9", "DirectX 7"};
 
 void SelectBackEnd()
 {
@@ -113,6 +116,11 @@ void ApplyGraphics()
         std::to_string(depth));
     CreateCrashMarker();
     OpenGraphics(WindowWidth, WindowHeight, depth, 60, 0);
+    // The chosen back end may not start here; the log names the one that did.
+    int chosen = Settings[GfxEngine], active = ActiveGraphicsDriver();
+    if (chosen >= 0 && chosen <= 2 && active >= 0 && active <= 2 && active != chosen)
+        Log(std::string("\t") + DriverNames[static_cast<size_t>(chosen)] + " Driver could not start, using " +
+            DriverNames[static_cast<size_t>(active)] + " Driver instead");
     ChooseLogicalSurface();
     SetVirtualResolution(ScreenWidth, ScreenHeight);
     LoadCommonAssets();

@@ -273,6 +273,69 @@ TEST_P(BackEnd, PresentingKeepsTheFrameToDrawOn)
     ExpectColour(PixelAt(250, 50), {0, 0, 200}, "drawn after presenting");
 }
 
+// The frame's drawing goes to the back end when the pacing sleep begins and
+// may be drawn while the program waits; later draws still land on top in
+// order, and reading back or presenting sees the whole frame.
+TEST_P(BackEnd, DrawingHandedOverWhileSleepingStaysInOrder)
+{
+    SetColor(200, 0, 0);
+    DrawRect(0, 0, 400, 400); // window pixels 0..199
+    SleepMillis(1);
+    SetColor(0, 0, 200);
+    DrawRect(200, 200, 400, 400); // 100..299, over the red
+    SleepMillis(1);
+    SetBlend(AlphaBlend);
+    SetAlpha(0.5);
+    SetColor(0, 200, 0);
+    DrawRect(300, 300, 400, 400); // 150..349, half over both
+    SleepMillis(1);
+    for (bool presented : {false, true}) {
+        if (presented) Flip(0);
+        std::string when = presented ? " after presenting" : " before presenting";
+        ExpectColour(PixelAt(50, 50), {200, 0, 0}, "first draw" + when);
+        ExpectColour(PixelAt(120, 120), {0, 0, 200}, "second over the first" + when);
+        ExpectColour(PixelAt(175, 175), {0, 100, 100}, "third blended over the second" + when);
+        ExpectColour(PixelAt(320, 320), {0, 100, 0}, "third alone" + when);
+    }
+}
+
+// Filtered sampling reads the four texels around each position, clamped to
+// the picture: at any scale, turn or place, partly or wholly off the window,
+// a picture of one colour draws that colour and nothing else.
+TEST_P(BackEnd, FilteredPicturesSampleOnlyTheirOwnTexels)
+{
+    TImage im = ImageFromPixels(4, 4, std::vector<uint32_t>(16, 0x28A0DCFFu), FilteredImage);
+    ASSERT_TRUE(im);
+    struct Case {
+        double scaleX, scaleY, rotation, x, y;
+        bool visible;
+    };
+    for (Case c : {Case{1e6, 1e6, 0, 640, 480, true}, Case{1e-6, 1e-6, 30, 640, 480, false},
+                   Case{3, 0.01, 37, 1279, 959, true}, Case{500, 500, 45, -100, -100, true},
+                   Case{0.5, 40, -10, 0, 0, true}, Case{7.3, 5.1, 123.4, 640, 480, true},
+                   Case{2, 2, 0, 1300, 480, false}, Case{1e4, 1e-4, 89.9, 640, 480, false}, Case{1e4, 0.3, 89.9, 640, 480, true}}) {
+        Cls();
+        ResetState();
+        SetBlend(AlphaBlend);
+        SetDrawScale(c.scaleX, c.scaleY);
+        SetDrawRotation(c.rotation);
+        DrawImageFrame(im, c.x, c.y, 0);
+        SleepMillis(1);
+        TPixmap shot = GrabPixmap(0, 0, 640, 480);
+        int drawn = 0, stray = 0;
+        for (size_t i = 0; i < shot.rgba.size(); i += 4) {
+            int r = shot.rgba[i], g = shot.rgba[i + 1], b = shot.rgba[i + 2];
+            if (r == 0 && g == 0 && b == 0) continue;
+            if (std::abs(r - 0x28) <= 3 && std::abs(g - 0xA0) <= 3 && std::abs(b - 0xDC) <= 3) ++drawn;
+            else ++stray;
+        }
+        std::string what = "scale " + std::to_string(c.scaleX) + " x " + std::to_string(c.scaleY) + ", turned " +
+                           std::to_string(c.rotation) + " at " + std::to_string(c.x) + "," + std::to_string(c.y);
+        EXPECT_EQ(stray, 0) << what;
+        EXPECT_EQ(drawn > 0, c.visible) << what << ": " << drawn << " pixels";
+    }
+}
+
 std::string BackEndName(const ::testing::TestParamInfo<int>& param)
 {
     static const std::array<std::string, 3> names = {"OpenGL", "OpenGLES2", "Software"};

@@ -117,6 +117,41 @@ TEST_F(GraphicsMode, CrashMarkerSteersAwayFromOpenGLAndIsGoneAfterwards)
     EXPECT_NE(log.find("\tChanged Graphics Mode ingame.\r\n\tUsing DirectX 7 Driver\r\n"), std::string::npos) << log;
 }
 
+// Headless, only the software rasteriser can start: the log says so in one
+// line after the chosen one's, and says nothing more when the choice started.
+TEST_F(GraphicsMode, LogNamesTheBackEndThatTookOver)
+{
+    Start({{320, 240, 32, 60}});
+    Settings[ModeWidth] = 320;
+    Settings[ModeHeight] = 240;
+    struct Case {
+        int engine;
+        const char* chosen;
+        const char* fallback; // empty: none expected
+    };
+    for (Case c : {Case{0, "\tUsing OpenGL Driver\r\n", "\tOpenGL Driver could not start, using DirectX 7 Driver instead\r\n"},
+                   Case{1, "\tUsing DirectX 9 Driver\r\n",
+                        "\tDirectX 9 Driver could not start, using DirectX 7 Driver instead\r\n"},
+                   Case{2, "\tUsing DirectX 7 Driver\r\n", ""}}) {
+        Settings[GfxEngine] = c.engine;
+        ApplyGraphics();
+        ASSERT_EQ(ActiveGraphicsDriver(), DirectX7Driver);
+        std::string log = Log();
+        size_t chosen = log.find(c.chosen);
+        ASSERT_NE(chosen, std::string::npos) << log;
+        if (*c.fallback == 0) {
+            EXPECT_EQ(log.find("instead"), std::string::npos) << log;
+            continue;
+        }
+        size_t fallback = log.find(c.fallback);
+        ASSERT_NE(fallback, std::string::npos) << log;
+        EXPECT_GT(fallback, chosen);
+        // Only the resolution line comes between: the mode is opened after it.
+        EXPECT_EQ(log.substr(chosen, fallback - chosen),
+                  std::string(c.chosen) + "\tResolution : 320x240,0\r\n") << log;
+    }
+}
+
 TEST_F(GraphicsMode, FullScreenTakesTheDeepestOfferedDepthOrStaysWindowed)
 {
     Start({{320, 240, 16, 60}, {640, 480, 32, 60}});

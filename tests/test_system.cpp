@@ -338,6 +338,23 @@ TEST_F(Headless, ScriptedSessionRunsToEndProgramAndReturns)
     EXPECT_NEAR(frames, 500 / 16, 2);
 }
 
+// Flip(-1) paces by the real period, 1000/60 ms, not a whole 16 ms: a second
+// of flips at 60 Hz takes a second, however long each frame's own work was.
+TEST_F(Headless, PacedFlipsKeepTheFractionalRefreshPeriod)
+{
+    for (int work : {0, 5, 16}) {
+        ASSERT_TRUE(OpenGraphics(64, 48, 0, 60, 0));
+        int32_t start = TickMillis();
+        for (int i = 0; i < 60; ++i) {
+            SleepMillis(work); // the frame's own work, on the virtual clock
+            Cls();
+            Flip(-1);
+        }
+        EXPECT_NEAR(TickMillis() - start, 1000, 1) << "work " << work << " ms per frame";
+    }
+    CloseGraphics();
+}
+
 TEST(Memory, FiguresAreRealHeapNumbers)
 {
     int64_t before = MemoryInUse();
