@@ -126,5 +126,17 @@ static void OnTerm(int sig)
     _exit(0);
 }
 
+/* The game catches SIGTERM itself, saves, and leaves through _Exit, which
+ * skips destructors: the figures are written on the way out. */
+void _Exit(int status)
+{
+    static void (*real)(int);
+    if (!real) real = (void (*)(int))Next("_Exit");
+    Dump();
+    real(status);
+    for (;;) {
+    }
+}
+
 __attribute__((constructor)) static void Start(void) { signal(SIGTERM, OnTerm); }
 __attribute__((destructor)) static void Finish(void) { Dump(); }
