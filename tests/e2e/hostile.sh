@@ -30,8 +30,10 @@ cp "$game" "$work/knotrunner"
 cp -r "$data" "$work/Files"
 rm -f "$work/Files/Debug.txt" "$work/Files/Setup.ini" "$work/Files/271/nuscores.dat"
 log="$work/Files/Debug.txt"
+source "$(dirname "${BASH_SOURCE[0]}")/x_helpers.sh"
 read -r -a wanted <<<"${HOSTILE_DISPLAYS:-}"
 
+# Several copies run here, each with its own output file.
 fail() {
   echo "FAIL: $*"
   echo "--- Debug.txt"; cat "$log" 2>/dev/null || true
@@ -67,18 +69,7 @@ start_game() {
   win="$(DISPLAY="$1" timeout 30 xdotool search --sync --name 'Knotrunner' | head -n 1)" || fail "no window on $1"
 }
 
-# Waits up to $2 seconds for the log to contain the line $1.
-wait_log() {
-  for _ in $(seq 1 $(( $2 * 10 ))); do
-    grep -qxF "$1"$'\r' "$log" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  fail "log never said: $1"
-}
 has_log() { grep -qxF "$1"$'\r' "$log"; }
-focus() { xdotool windowfocus --sync "$win" 2>/dev/null || true; }
-key() { focus; xdotool key --delay 80 "$@"; }
-hold() { focus; xdotool keydown "$1"; sleep "${2:-0.2}"; xdotool keyup "$1"; }
 
 # Waits up to $2 seconds for process $1 to end; sets status (128+n for a signal).
 wait_end() {

@@ -26,22 +26,8 @@ rm -rf "$work/Files/Debug.txt" "$work/Files/Setup.ini" "$work/Files/271/nuscores
 log="$work/Files/Debug.txt"
 replays="$work/Files/271/replays"
 
-fail() {
-  echo "FAIL: $*"
-  echo "--- Debug.txt"; cat "$log" 2>/dev/null || true
-  echo "--- the game's own output (last lines)"; grep -v '^ALSA lib' "$work/out.txt" 2>/dev/null | tail -40 || true
-  exit 1
-}
-wait_log() {
-  for _ in $(seq 1 $(( $2 * 10 ))); do
-    grep -qxF "$1"$'\r' "$log" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  fail "log never said: $1"
-}
-focus() { xdotool windowfocus --sync "$win" 2>/dev/null || true; }
-key() { focus; xdotool key --delay 80 "$@"; }
-hold() { focus; xdotool keydown "$1"; sleep "${2:-0.2}"; xdotool keyup "$1"; }
+out="$work/out.txt"
+source "$(dirname "${BASH_SOURCE[0]}")/x_helpers.sh"
 # Held for a few frames: the pane selects on the button being down, not on a click.
 click_at() { focus; xdotool mousemove --window "$win" "$1" "$2"; sleep 0.3; xdotool mousedown 1; sleep 0.2; xdotool mouseup 1; }
 # The banner: a red box at the top centre of the 800 x 600 window (logical

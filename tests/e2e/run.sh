@@ -19,24 +19,8 @@ cp -r "$data" "$work/Files"
 rm -f "$work/Files/Debug.txt" "$work/Files/Setup.ini"
 log="$work/Files/Debug.txt"
 
-fail() {
-  echo "FAIL: $*"
-  echo "--- Debug.txt"; cat "$log" 2>/dev/null || true
-  echo "--- the game's own output (last lines)"; grep -v '^ALSA lib' "$work/out.txt" 2>/dev/null | tail -40 || true
-  exit 1
-}
-# Waits up to $2 seconds for the log to contain the line $1.
-wait_log() {
-  for _ in $(seq 1 $(( $2 * 10 ))); do
-    grep -qxF "$1"$'\r' "$log" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  fail "log never said: $1"
-}
-focus() { xdotool windowfocus --sync "$win" 2>/dev/null || true; }
-key() { focus; xdotool key --delay 80 "$@"; }
-# Held long enough for a frame to see it (controls are polled, not queued).
-hold() { focus; xdotool keydown "$1"; sleep "${2:-0.2}"; xdotool keyup "$1"; }
+out="$work/out.txt"
+source "$(dirname "${BASH_SOURCE[0]}")/x_helpers.sh"
 
 # Started from another folder: the game must find its data beside itself.
 (cd / && exec "$work/knotrunner") >"$work/out.txt" 2>&1 &

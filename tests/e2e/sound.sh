@@ -18,22 +18,8 @@ pid=""
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 log="$work/Files/Debug.txt"
 
-fail() {
-  echo "FAIL: $*"
-  echo "--- Debug.txt"; cat "$log" 2>/dev/null || true
-  echo "--- the game's own output (last lines)"; tail -20 "$work/out.txt" 2>/dev/null || true
-  exit 1
-}
-wait_log() {
-  for _ in $(seq 1 $(( $2 * 10 ))); do
-    grep -qxF "$1"$'\r' "$log" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  fail "log never said: $1"
-}
-focus() { xdotool windowfocus --sync "$win" 2>/dev/null || true; }
-key() { focus; xdotool key --delay 80 "$@"; }
-hold() { focus; xdotool keydown "$1"; sleep "${2:-0.2}"; xdotool keyup "$1"; }
+out="$work/out.txt"
+source "$(dirname "${BASH_SOURCE[0]}")/x_helpers.sh"
 
 # One run of the game with this audio driver line; the environment chooses
 # where the sound is written.

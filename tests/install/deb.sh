@@ -58,8 +58,8 @@ runtime="$work/run"
 mkdir -p "$home" "$runtime"
 chown 65534:65534 "$home" "$runtime"
 chmod 700 "$home" "$runtime"
-LOG="$home/.local/share/knotrunner/Files/Debug.txt"
-OUT="$work/out.txt"
+log="$home/.local/share/knotrunner/Files/Debug.txt"
+out="$work/out.txt"
 play_session z Debian "" setpriv --reuid=65534 --regid=65534 --clear-groups \
   env -i HOME="$home" XDG_RUNTIME_DIR="$runtime" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin MESA_SHADER_CACHE_DISABLE=true knotrunner
 records="$("$read_scores" "$home/.local/share/knotrunner/Files/271")"

@@ -34,8 +34,8 @@ mkdir -p "$runtime"
 chown 65534:65534 "$runtime"
 chmod 700 "$runtime"
 user_files="$home/.local/share/knotrunner/Files"
-LOG="$user_files/Debug.txt"
-OUT="$work/out.txt"
+log="$user_files/Debug.txt"
+out="$work/out.txt"
 before="$(prefix_listing "$prefix")"
 
 as_player=(setpriv --reuid=65534 --regid=65534 --clear-groups
@@ -73,13 +73,13 @@ shots=("$user_files"/*.png)
 [ ! -e "$user_files/271/crash.dat" ] || fail "crash marker left behind"
 records="$("$read_scores" "$user_files/271")"
 [ "$records" = "0|First|0|0" ] || fail "first score not stored: $records"
-head -n 8 "$LOG" | cmp -s - <(printf "Orvenna's Pindrove Engine\r\n----------------------------\r\nWeek #271\r\n----------------------------\r\n#271 : Lumbrix -  Knotrunner\r\n----------------------------\r\n\r\nLoading\r\n") \
+head -n 8 "$log" | cmp -s - <(printf "Orvenna's Pindrove Engine\r\n----------------------------\r\nWeek #271\r\n----------------------------\r\n#271 : Lumbrix -  Knotrunner\r\n----------------------------\r\n\r\nLoading\r\n") \
   || fail "log header differs"
 
 sed -i 's/^Fullscreen = False\r$/Fullscreen = True\r/' "$user_files/Setup.ini"
 play_session q Second "" "${as_player[@]}"
 check_places
-grep -qxF $'\tReading Setup File\r' "$LOG" || fail "the second run did not read Setup.ini"
+grep -qxF $'\tReading Setup File\r' "$log" || fail "the second run did not read Setup.ini"
 grep -qxF $'Fullscreen = True\r' "$user_files/Setup.ini" || fail "--windowed changed the saved full-screen setting"
 records="$("$read_scores" "$user_files/271")"
 [ "$records" = $'0|Second|0|0\n0|First|0|0' ] || fail "scores after the second run: $records"

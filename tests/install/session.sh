@@ -2,7 +2,7 @@
 # tests: title, an optional rebinding of player 1's first button, one game into
 # the wall with a name typed, and the closing screen. Sourced, not run.
 #
-# The caller sets: LOG (the Debug.txt the run writes), OUT (the game's own
+# The caller sets: log (the Debug.txt the run writes), out (the game's own
 # output), and calls `play_session START_KEY NAME REBIND COMMAND...` where
 # START_KEY is the key that starts a game, NAME the name typed after it, and
 # REBIND is "q" to bind q to player 1's first button on the settings panel
@@ -10,30 +10,13 @@
 # may redefine. A function `on_window`, if the caller defines one, runs once
 # the window has appeared (its id in $win).
 
-fail() {
-  echo "FAIL: $*"
-  echo "--- Debug.txt"; cat "$LOG" 2>/dev/null || true
-  echo "--- the game's own output (last lines)"; grep -v '^ALSA lib' "$OUT" 2>/dev/null | tail -40 || true
-  exit 1
-}
-# Waits up to $2 seconds for the log to contain the line $1.
-wait_log() {
-  for _ in $(seq 1 $(( $2 * 10 ))); do
-    grep -qxF "$1"$'\r' "$LOG" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  fail "log never said: $1"
-}
-focus() { xdotool windowfocus --sync "$win" 2>/dev/null || true; }
-key() { focus; xdotool key --delay 80 "$@"; }
-# Held long enough for a frame to see it (controls are polled, not queued).
-hold() { focus; xdotool keydown "$1"; sleep "${2:-0.2}"; xdotool keyup "$1"; }
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/x_helpers.sh"
 
 play_session() {
   local start_key="$1" name="$2" rebind="$3"
   shift 3
-  rm -f "$LOG"
-  "$@" >"$OUT" 2>&1 &
+  rm -f "$log"
+  "$@" >"$out" 2>&1 &
   pid=$!
   win="$(timeout 30 xdotool search --sync --name 'Knotrunner' | head -n 1)" || fail "no window appeared"
   wait_log "Finished Loading" 60
