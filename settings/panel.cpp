@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int KeyLeft = 37, KeyUp = 38, KeyRight = 39, KeyDown = 40;
 constexpr int IconFrameCount = 64;
 constexpr int MaxOptionLabels = 6;
 constexpr int LeftColumnX = 20;

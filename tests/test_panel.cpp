@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int KeyTab = 9, KeyLeft = 37, KeyUp = 38, KeyRight = 39, KeyDown = 40, KeyQ = 81, KeyF11 = 122;
+constexpr int KeyQ = 'Q';
 
 // A rectangle in logical units.
 struct Area {

@@ -742,11 +742,11 @@ TEST_F(NameEntry, EscapeHeldOnOpeningWaitsAndBackspaceOnOneLetterLeavesNoName)
 {
     PlayerName = "A";
     const int32_t t0 = TickMillis();
-    InjectKey(27, true);
-    ScheduleInput(t0 + 200, [] { InjectKey(27, false); });
-    Press(t0 + 400, 8);
-    Press(t0 + 600, 8);   // an empty name stays empty
-    Press(t0 + 800, 13, 300);
+    InjectKey(KeyEscape, true);
+    ScheduleInput(t0 + 200, [] { InjectKey(KeyEscape, false); });
+    Press(t0 + 400, KeyBackspace);
+    Press(t0 + 600, KeyBackspace);   // an empty name stays empty
+    Press(t0 + 800, KeyEnter, 300);
     EnterName();
     EXPECT_EQ(PlayerName, "");
     EXPECT_GE(TickMillis(), t0 + 1100) << "returns once Enter is released";
@@ -766,7 +766,7 @@ TEST_F(NameEntry, TypedCharactersFromCode32AreAddedAndAClickEnds)
     InjectMouseButton(1, true);   // still held from the game
     ScheduleInput(t0 + 150, [] { InjectMouseButton(1, false); });
     for (int c : {int{'b'}, 7, int{' '}, 0xE9, int{'|'}}) ScheduleInput(t0 + 300, [c] { InjectChar(c); });
-    Press(t0 + 500, 27, 100);
+    Press(t0 + 500, KeyEscape, 100);
     EnterName();
     EXPECT_EQ(PlayerName, "Bob \xE9|");
     EXPECT_GE(TickMillis(), t0 + 600);
@@ -801,10 +801,10 @@ protected:
 
 TEST_F(ScoresAcrossRuns, ATypedNameIsSavedAfterTheGameAndSurvivesAKillAndARestart)
 {
-    Press(20000, 90);                  // start (Z)
-    Press(21000, 37, 100);             // left, into the wall after 17 steps
+    Press(20000, KeyZ);           // start
+    Press(21000, KeyLeft, 100);   // into the wall after 17 steps
     for (char c : std::string("Kim")) ScheduleInput(27000, [c] { InjectChar(c); });
-    Press(28000, 13);
+    Press(28000, KeyEnter);
     ScheduleInput(32000, [] { throw Killed{}; });   // no closing screen
     EXPECT_THROW(RunProgram(options), Killed);
     EXPECT_EQ(NamesInFile(), std::vector<std::string>{"PlayerKim"});

@@ -320,14 +320,14 @@ TEST_F(Headless, VirtualClockMovesOnlyWhenTheProgramSleeps)
 TEST_F(Headless, ScriptedSessionRunsToEndProgramAndReturns)
 {
     int32_t start = TickMillis();
-    ScheduleInput(start + 500, [] { InjectKey(27, true); });
-    ScheduleInput(start + 520, [] { InjectKey(27, false); });
+    ScheduleInput(start + 500, [] { InjectKey(KeyEscape, true); });
+    ScheduleInput(start + 520, [] { InjectKey(KeyEscape, false); });
     int frames = 0;
     EXPECT_THROW(
         {
             for (;;) {
                 Cls();
-                if (KeyWasHit(27)) EndProgram();
+                if (KeyWasHit(KeyEscape)) EndProgram();
                 Flip(-1);
                 ++frames;
             }
