@@ -15,7 +15,7 @@ int CursorX = 0, CursorY = 0;
 int PrevCursorX = 0, PrevCursorY = 0;
 int LeftClicked = 0, RightClicked = 0;
 int SettingsOpen = 0;
-double PanelOffset = -300;
+double PanelOffset = PanelHiddenOffset;
 int ShowDebugOverlay = 1;
 int SkipPhase = 0;
 int InGame = 0;

@@ -28,7 +28,7 @@ void SetStartDefaults()
     GameMode = 0;
     InGame = 0;
     SettingsOpen = 0;
-    PanelOffset = -300;
+    PanelOffset = PanelHiddenOffset;
     ShowDebugOverlay = 1;
     SkipPhase = 0;
 }

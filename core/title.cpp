@@ -231,7 +231,7 @@ void TitleLoop()
         DrawTabContent(s, panelX, panelW);
         DrawHints();
         DrawPrompt(s, panelW);
-        if (s.startHeld == 1 && s.startLatch == 0 && PanelOffset < -250) PlayOneGame(s);
+        if (s.startHeld == 1 && s.startLatch == 0 && PanelOffset < PanelOutOfTheWay) PlayOneGame(s);
         ScanStartControls(s);
         DrawModes(s, panelW);
         StepMode(s);

@@ -128,7 +128,7 @@ TEST_F(Controls, OnlyFourJoysticksAreTaken)
 
 TEST_F(Controls, BindingButtonCapturesWhileHoveredAndBackspaceClears)
 {
-    PanelOffset = 20;
+    PanelOffset = PanelRestOffset;
     CursorX = 110;
     CursorY = 110;
     InjectKey('A', true); // A while the pointer rests on the button
@@ -152,8 +152,8 @@ TEST_F(Controls, BindingButtonCapturesWhileHoveredAndBackspaceClears)
     CursorX = 110;
     BindingButton(ActionButton1, 100, 100);
     EXPECT_EQ(KeyBinding[ActionButton1], 0);
-    InjectKey(66, false);
-    PanelOffset = -300;
+    InjectKey('B', false);
+    PanelOffset = PanelHiddenOffset;
 }
 
 } // namespace

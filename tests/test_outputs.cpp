@@ -248,7 +248,7 @@ TEST_F(Modifiers, EachSideIsCapturedNamedSavedAndPrompted)
     };
     const std::vector<Case> cases = {{160, "LShift"},   {161, "RShift"}, {162, "LControl"},
                                      {163, "RControl"}, {164, "LAlt"},   {165, "RAlt"}};
-    PanelOffset = 20;
+    PanelOffset = PanelRestOffset;
     CursorX = 110;
     CursorY = 110;
     for (const Case& c : cases) {
@@ -273,8 +273,8 @@ TEST_F(Modifiers, EachSideIsCapturedNamedSavedAndPrompted)
     EXPECT_EQ(CaptureInput(), 160);
     InjectKey(KeyLeftShift, false);
     EXPECT_EQ(CaptureInput(), 161);
-    InjectKey(161, false);
-    PanelOffset = -300;
+    InjectKey(KeyRightShift, false);
+    PanelOffset = PanelHiddenOffset;
 }
 
 TEST_F(Modifiers, JoystickCodesAreNamedByTheirInputWhateverTheirNumber)
@@ -327,7 +327,7 @@ TEST_F(HotPlug, PadsComeAndGoKeepingTheirSlotsAndBindings)
     EXPECT_EQ(JoystickActive[1], 1);
 
     // Bound on the binding button by holding its button 3.
-    PanelOffset = 20;
+    PanelOffset = PanelRestOffset;
     CursorX = 110;
     CursorY = 110;
     InjectJoystickButton(port, 3, true);
@@ -371,7 +371,7 @@ TEST_F(HotPlug, PadsComeAndGoKeepingTheirSlotsAndBindings)
         EXPECT_EQ(CaptureInput(), 0);
         InjectJoystickButton(fifth, 0, false);
     }
-    PanelOffset = -300;
+    PanelOffset = PanelHiddenOffset;
     for (int p = 0; p < JoystickCount(); ++p) DetachVirtualJoystick(p);
 }
 
