@@ -95,7 +95,7 @@ void InjectAudioDeviceLoss();
 
 constexpr int OpenGLDriver = 0;    // our batched OpenGL renderer
 constexpr int DirectX9Driver = 1;  // mapped to SDL's OpenGL ES 2 renderer
-constexpr int DirectX7Driver = 2;  // mapped to SDL's software renderer
+constexpr int DirectX7Driver = 2;  // mapped to our own software rasteriser
 constexpr int GraphicsBackBuffer = 2;
 
 void SelectGraphicsDriver(int backEnd, int flags = GraphicsBackBuffer);
