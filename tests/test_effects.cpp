@@ -44,8 +44,17 @@ TEST_F(Effects, ParticlesBurstFastWithColoursAroundTheirBase)
 
 TEST_F(Effects, AParticleIsDrawnLastJustOutsideTheSurface)
 {
+    // The window shows the 1280 x 960 surface at 800 x 600.
+    auto lit = [](int x, int y) {
+        TPixmap p = GrabPixmap(x * 800 / 1280, y * 600 / 960, 1, 1);
+        return p.rgba[0] + p.rgba[1] + p.rgba[2] > 0;
+    };
     ParticleList.push_front(icle{640, 480, 20, 0, 255, 255, 255});
-    int updates = 0;
+    ClearFrame(1);
+    UpdateParticles();
+    EXPECT_TRUE(lit(660, 480)) << "drawn where it moved to";
+    EXPECT_FALSE(lit(640, 480)) << "not where it was";
+    int updates = 1;
     while (!ParticleList.empty() && updates < 100) {
         UpdateParticles();
         ++updates;

@@ -103,9 +103,15 @@ TEST_F(Frame, TabTogglesThePanelAndSavesEachTime)
 
 TEST_F(Frame, EscapeOnTheTitleDoesNothing)
 {
-    InjectKey(27, true);
+    // Should the pause menu open by mistake, the scheduled release and Space
+    // choose Continue in it, so the test fails instead of waiting for ever.
+    const int32_t before = TickMillis();
+    InjectKey(KeyEscape, true);
+    Press(before + 100, KeyEscape, 0);
+    Press(before + 300, KeySpace, 50);
     EXPECT_EQ(FrameUpdate(1), 0);
-    InjectKey(27, false);
+    EXPECT_LT(TickMillis() - before, 100) << "the frame waited for input";
+    InjectKey(KeyEscape, false);
 }
 
 TEST_F(Frame, SamplesThePointerAndClicksOncePerFrame)

@@ -293,17 +293,21 @@ TEST_F(ScoreRecords, ADamagedLineIsDroppedAndTheOthersLoad)
     std::vector<std::string> lines = SplitLines(ReadBytes(ScoreFile));
     ASSERT_EQ(lines.size(), 4u);
     lines[2][5] = lines[2][5] == 'A' ? 'B' : 'A';
-    lines.insert(lines.begin() + 3, "|");                  // short: split unchanged, but holds no record
-    lines.insert(lines.begin() + 3, "");
+    // Too short to be scrambled, "|" is read as it stands: a record with no
+    // name and a score of 0, which loads.
+    lines.insert(lines.begin() + 3, "|");
+    lines.insert(lines.begin() + 3, "");                   // holds no "|": no record
     lines.insert(lines.begin() + 3, Scramble("no fields here", ""));
     lines[0] = lines[0].substr(2);                         // damaged credentials
     WriteBytes(ScoreFile, JoinLines(lines));
 
     StartScores();
     LoadScores();
+    ASSERT_EQ(LocalScores.size(), 3u);
     std::string names;
     for (const Scores& r : LocalScores) names += r.Name;
     EXPECT_EQ(names, "ca");
+    EXPECT_EQ(LocalScores.back().Score, 0);
     EXPECT_EQ(LoginName, "XXX");
     EXPECT_EQ(LoginPassword, "XXX");
     EXPECT_EQ(PlayerName, "c");
