@@ -69,7 +69,7 @@ void ChooseTab(TitleState& s, int panelX, int panelW)
 
 void DrawTabContent(const TitleState& s, int panelX, int panelW)
 {
-    Call(Up.DrawScoreTable, panelX, panelW, s.tab == HiscoreTab ? 1 : 0);
+    Call(Up.DrawHiscoreTab, panelX, panelW, s.tab == HiscoreTab ? 1 : 0);
     if (s.tab != AboutTab) return;
     SetColour(255, 255, 255);
     UseFont(1, 7);

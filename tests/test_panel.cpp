@@ -287,7 +287,7 @@ TEST_F(Panel, ApplyClosesSavesTheScoresFirstAndReopensEverything)
     Start(160, 120, true);
     std::vector<std::string> events;
     Up.SaveScores = [&] { events.push_back("save scores"); };
-    Up.LoadScores = [&] { events.push_back("load scores"); };
+    Up.ReloadScores = [&] { events.push_back("load scores"); };
     KeyBinding[45] = 384;
     Settings[MasterVolume] = 37;
     const std::vector<std::string> lines = SetupFileLines();
