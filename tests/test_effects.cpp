@@ -1,4 +1,5 @@
 // Particles, score popups and messages; and the sound-effect channel pool.
+#include "framework_support.h"
 #include "test_support.h"
 
 #include "audio/sfx.h"
@@ -15,12 +16,11 @@ protected:
     void SetUp() override
     {
         HeadlessTest::SetUp();
+        ResetFrameworkState();
         ParticleList.clear();
         PopupList.clear();
         MessageList.clear();
         CurrentScore = 0;
-        ScreenWidth = 1280;
-        ScreenHeight = 960;
     }
 };
 

@@ -1,5 +1,6 @@
 // The end of every frame: pacing on the virtual clock, frame skipping, the
 // keys it watches, and the pause menu with its latch, wrap and exits.
+#include "framework_support.h"
 #include "test_support.h"
 
 #include "core/draw.h"
@@ -17,18 +18,11 @@ protected:
     void SetUp() override
     {
         HeadlessTest::SetUp();
-        ClearScheduledInput();
+        ResetFrameworkState();
         WireUpcalls();
         Up.SaveSetup = [this] { ++saves; };
         Up.TakeScreenshot = [this] { ++screenshots; };
         Up.SaveScores = nullptr;
-        ResetSettingsDefaults();
-        ResetBindingDefaults();
-        ResetSpriteLimits();
-        SettingsOpen = 0;
-        SkipPhase = 0;
-        InGame = 0;
-        LastFrameMillis = TickMillis();
     }
     static void Press(int32_t at, int key, int hold = 30)
     {

@@ -1,5 +1,6 @@
 // The snake game: generated levels, and games driven frame by frame on the
 // headless platform with injected keys.
+#include "framework_support.h"
 #include "test_support.h"
 
 #include "audio/sfx.h"
@@ -103,14 +104,9 @@ protected:
         SetVirtualResolution(1280, 960);
         WindowWidth = 160;
         WindowHeight = 120;
-        ClearScheduledInput();
+        ResetFrameworkState();
         WireUpcalls();
         ResetRunState();
-        ResetSettingsDefaults();
-        ResetBindingDefaults();
-        ScreenWidth = 1280;
-        ScreenHeight = 960;
-        GameMode = 0;
         InGame = 1;
         LoadEffects();
         LastFrameMillis = TickMillis();

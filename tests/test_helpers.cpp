@@ -1,4 +1,5 @@
 // The drawing helpers every screen uses, checked on what they draw.
+#include "framework_support.h"
 #include "test_support.h"
 
 #include "internal.h"
@@ -19,11 +20,7 @@ protected:
         CloseGraphics();
         ASSERT_TRUE(OpenGraphics(640, 480, 0, 60, 0)); // two logical units per pixel
         SetVirtualResolution(1280, 960);
-        ScreenWidth = 1280;
-        ScreenHeight = 960;
-        ResetSettingsDefaults();
-        ResetSpriteLimits();
-        SkipPhase = 0;
+        ResetFrameworkState();
         SetAutoMidHandle(true);
         ResetDrawState();
         ClearFrame(1);

@@ -1,6 +1,7 @@
 // Score records and the score file: scrambling, timestamps, credentials,
 // reading and writing "nuscores.dat" in a temporary folder; the high-score
 // panel drawn on the headless platform; the name entry driven by keys.
+#include "framework_support.h"
 #include "program_support.h"
 
 #include <sys/wait.h>
@@ -56,7 +57,7 @@ protected:
     void SetUp() override
     {
         TempFolderTest::SetUp();
-        StartScores();
+        ResetFrameworkState();
         OpenLog("Debug.txt");
     }
     void TearDown() override
@@ -523,12 +524,7 @@ protected:
     void SetUp() override
     {
         HeadlessTest::SetUp();
-        StartScores();
-        ScreenWidth = 1280;
-        ScreenHeight = 960;
-        ResetSettingsDefaults();
-        ResetSpriteLimits();
-        SkipPhase = 0;
+        ResetFrameworkState();
         SetAutoMidHandle(true);
         IconsGlow = LoadAnimImage(std::string(KNOTRUNNER_DATA_DIR) + "/Common/icons.png", 16, 16, 0, 64,
                                   MaskedImage | FilteredImage);
@@ -718,15 +714,8 @@ protected:
     void SetUp() override
     {
         HeadlessTest::SetUp();
-        ClearScheduledInput();
+        ResetFrameworkState();
         Up = UpcallTable{};
-        StartScores();
-        ResetSettingsDefaults();
-        ResetSpriteLimits();
-        InGame = 0;
-        SettingsOpen = 0;
-        SkipPhase = 0;
-        LastFrameMillis = TickMillis();
     }
     void TearDown() override
     {
