@@ -36,9 +36,9 @@ extern Colour3 BackdropColour;      // eased towards the target every frame
 extern Colour3 BackdropTarget;
 
 // The program's blend kinds, mapped onto the platform's modes. The two
-// numberings differ on purpose: the kinds are what screens and settings
-// store (0..3), the platform's modes (MaskBlend 1 .. ShadeBlend 5) what the
-// renderers take; SetBlendKind is the one place that maps one to the other.
+// numberings differ on purpose: the kinds (0..3) are the screens' own, the
+// platform's modes (MaskBlend 1 .. ShadeBlend 5) what the renderers take;
+// SetBlendKind is the one place that maps one to the other.
 constexpr int SolidKind = 0;
 constexpr int AlphaKind = 1;
 constexpr int ShadeKind = 2;
