@@ -1,10 +1,10 @@
-// audio.cpp - sounds, channels, the program's own mixer and the audio outputs.
+// audio.cpp - sound and channel handles and the audio outputs.
 //
 // Owns every sound handle (16-bit PCM kept in memory, so whichever output is
 // chosen later can still play it; sounds.cpp decodes the files), the table of
-// channels, the software mixer
-// that an SDL audio device pulls from, and the optional OpenAL output where
-// channels become AL sources and sounds AL buffers. InitPlatform calls
+// channels, the SDL outputs that pull from the program's own mixer
+// (mixer.cpp), and the optional OpenAL output where channels become AL
+// sources and sounds AL buffers. InitPlatform calls
 // InitAudioSystem; the game calls the Sound section of platform.h from its one
 // thread, while SDL calls the mixer from its own audio thread, so every change
 // of mixer state from the game side holds the device lock.
@@ -87,55 +87,10 @@ bool StartsWith(const std::string& text, const std::string& prefix)
 }
 
 // ---------------------------------------------------------------------------
-// The program's own mixer
-
-void MixChannel(ChannelData& channel, float* out, int frames)
-{
-    const SoundData& sound = *channel.sound;
-    if (sound.frames <= 0) {
-        channel.active = false;
-        return;
-    }
-    const double step = channel.rate * sound.rate / double(AudioMixRate);
-    // Balance law: the centre leaves both ears at full level, and moving
-    // towards one side fades the other ear linearly down to nothing.
-    const float left = channel.volume * std::min(1.0f, 1.0f - channel.pan);
-    const float right = channel.volume * std::min(1.0f, 1.0f + channel.pan);
-    const int stride = sound.channels;
-    const int second = sound.channels > 1 ? 1 : 0;
-    const int last = sound.frames - 1;
-    const int16_t* pcm = sound.pcm.data();
-    double pos = channel.position;
-    for (int i = 0; i < frames; ++i) {
-        if (pos >= sound.frames) {
-            if (!sound.loop) break;
-            pos = std::fmod(pos, double(sound.frames));
-        }
-        const int index = static_cast<int>(pos);
-        const float frac = static_cast<float>(pos - index);
-        const int next = index < last ? index + 1 : (sound.loop ? 0 : index);
-        const int16_t* a = pcm + size_t(index) * stride;
-        const int16_t* b = pcm + size_t(next) * stride;
-        const float l = (a[0] + (b[0] - a[0]) * frac) * (1.0f / 32768.0f);
-        const float r = (a[second] + (b[second] - a[second]) * frac) * (1.0f / 32768.0f);
-        out[2 * i] += l * left;
-        out[2 * i + 1] += r * right;
-        pos += step;
-    }
-    channel.position = pos;
-    if (!sound.loop && pos >= sound.frames) channel.active = false;
-}
+// The program's own mixer (mixer.cpp) as the SDL outputs pull from it
 
 // Callers hold the mixer lock (or the audio thread's own hold on it).
-void MixLocked(float* out, int frames)
-{
-    std::fill(out, out + size_t(frames) * 2, 0.0f);
-    for (ChannelData* channel : Tables().channels) {
-        if (!channel->active || channel->paused || channel->viaOpenAL || !channel->sound) continue;
-        MixChannel(*channel, out, frames);
-    }
-    for (size_t i = 0; i < size_t(frames) * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
-}
+void MixLocked(float* out, int frames) { MixChannels(Tables().channels, out, frames); }
 
 void SDLCALL DeviceCallback(void*, Uint8* stream, int bytes)
 {

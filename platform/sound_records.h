@@ -1,6 +1,7 @@
 // sound_records.h - the records behind the TSound and TChannel handles, shared
-// by the audio outputs (audio.cpp) and the decoders that fill a sound from a
-// file (sounds.cpp). Nothing outside platform/ sees them.
+// by the handles and outputs (audio.cpp), the decoders that fill a sound from
+// a file (sounds.cpp) and the program's own mixer (mixer.cpp). Nothing outside
+// platform/ sees them.
 #pragma once
 
 #include "platform.h"
@@ -38,3 +39,7 @@ struct ChannelData {
 // when the file is missing, too big, truncated or malformed, and the sound is
 // then not to be played.
 bool DecodeSoundFile(const std::string& path, SoundData& sound);
+
+// Sums the channels that play on the mixer into `frames` interleaved stereo
+// frames at AudioMixRate, advancing each; the caller holds the mixer lock.
+void MixChannels(const std::vector<ChannelData*>& channels, float* out, int frames);
