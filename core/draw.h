@@ -35,12 +35,18 @@ struct Colour3 {
 extern Colour3 BackdropColour;      // eased towards the target every frame
 extern Colour3 BackdropTarget;
 
-// The program's blend kinds, mapped onto the platform's modes.
+// The program's blend kinds, mapped onto the platform's modes. The two
+// numberings differ on purpose: the kinds (0..3) are the screens' own, the
+// platform's modes (MaskBlend 1 .. ShadeBlend 5) what the renderers take;
+// SetBlendKind is the one place that maps one to the other.
 constexpr int SolidKind = 0;
 constexpr int AlphaKind = 1;
 constexpr int ShadeKind = 2;
 constexpr int LightKind = 3;
 
+// The screens' drawing calls. SetColour and SetScaleXY wrap the platform's
+// SetColor and SetDrawScale: they take reals and clamp, and leave out what is
+// not given; the platform's take exact values only.
 void ResetDrawState();
 void SetBlendKind(int kind);
 void SetColour(double red, double green, double blue);

@@ -15,7 +15,7 @@ int CursorX = 0, CursorY = 0;
 int PrevCursorX = 0, PrevCursorY = 0;
 int LeftClicked = 0, RightClicked = 0;
 int SettingsOpen = 0;
-double PanelOffset = -300;
+double PanelOffset = PanelHiddenOffset;
 int ShowDebugOverlay = 1;
 int SkipPhase = 0;
 int InGame = 0;
@@ -25,9 +25,6 @@ int DisplayFps = 0;
 int64_t LastReclaim = 0;
 
 namespace {
-
-constexpr int KeyTab = 9, KeyEscape = 27, KeySpace = 32, KeyUp = 38, KeyDown = 40;
-constexpr int KeyF4 = 115, KeyF11 = 122, KeyF12 = 123, KeyLeftAlt = 164, KeyRightAlt = 165;
 
 void DrawOverlay()
 {
@@ -180,9 +177,9 @@ int PauseMenu()
         SetColour(0, 0, 0, 0.5);
         DrawRect(ScreenWidth * 0.1, ScreenHeight * 0.375, ScreenWidth / 6, ScreenHeight / 4);
 
-        bool up = AnyPlayerHolds(0) || KeyIsDown(KeyUp);
-        bool down = AnyPlayerHolds(8) || KeyIsDown(KeyDown);
-        bool fire = AnyPlayerHolds(10, 11) || KeyIsDown(KeySpace);
+        bool up = AnyPlayerHolds(ActionUp) || KeyIsDown(KeyUp);
+        bool down = AnyPlayerHolds(ActionDown) || KeyIsDown(KeyDown);
+        bool fire = AnyPlayerHolds(ActionButton1, ActionButton2) || KeyIsDown(KeySpace);
         if (up && latch == 0) selection -= 1, latch = 1;
         if (down && latch == 0) selection += 1, latch = 1;
         if (!up && !down && !fire) latch = 0;

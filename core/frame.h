@@ -13,11 +13,19 @@ extern int CursorX, CursorY;           // pointer in logical units, this frame
 extern int PrevCursorX, PrevCursorY;
 extern int LeftClicked, RightClicked;  // clicks since the previous frame
 extern int SettingsOpen;
-extern double PanelOffset;             // settings panel's slide: -300 hidden, 20 open
+extern double PanelOffset;             // settings panel's slide, PanelHiddenOffset..PanelRestOffset
 extern int ShowDebugOverlay;
 extern int SkipPhase;                  // flips every frame; 1 = not presented when skipping
 extern int InGame;                     // 0 title, 1 playing, 2 pause menu open
 extern int32_t LastFrameMillis;
+
+// The settings panel hangs from the top of the surface: `PanelOffset` slides it
+// from just above the surface (hidden) to its resting place a little below
+// the top. The title starts a game only once the panel is nearly out of the way.
+constexpr int PanelHeight = 300;
+constexpr int PanelHiddenOffset = -PanelHeight;
+constexpr int PanelRestOffset = 20;
+constexpr int PanelOutOfTheWay = -250;
 extern int SmoothFps;
 extern int DisplayFps;
 extern int64_t LastReclaim;

@@ -1,6 +1,8 @@
 // globals.cpp - the shared tables and their start-up defaults.
 #include "globals.h"
 
+#include "platform.h"
+
 std::string WindowTitle = "#" + std::to_string(WeekNumber) + " : " + TitlePrefix + " " + GameTitle;
 std::array<int, SettingSlots> Settings{};
 std::array<int, BindingSlots> KeyBinding{};
@@ -27,12 +29,12 @@ void ResetBindingDefaults()
 {
     KeyBinding.fill(0);
     // Player 1: arrows to steer, Z X C V for the four buttons.
-    KeyBinding[0] = 38;
-    KeyBinding[3] = 37;
-    KeyBinding[5] = 39;
-    KeyBinding[8] = 40;
-    KeyBinding[10] = 90;
-    KeyBinding[11] = 88;
-    KeyBinding[12] = 67;
-    KeyBinding[13] = 86;
+    KeyBinding[ActionUp] = KeyUp;
+    KeyBinding[ActionLeft] = KeyLeft;
+    KeyBinding[ActionRight] = KeyRight;
+    KeyBinding[ActionDown] = KeyDown;
+    KeyBinding[ActionButton1] = KeyZ;
+    KeyBinding[ActionButton2] = KeyX;
+    KeyBinding[ActionButton3] = KeyC;
+    KeyBinding[ActionButton4] = KeyV;
 }

@@ -32,6 +32,9 @@ constexpr int AudioDriver = 14;
 constexpr int SettingSlots = 100;
 constexpr int BindingSlots = 101;  // (player - 1) * 20 + action; slot 100 unused
 constexpr int ActionsPerPlayer = 20;
+// The actions of one player's slots that carry a meaning.
+constexpr int ActionUp = 0, ActionLeft = 3, ActionRight = 5, ActionDown = 8;
+constexpr int ActionButton1 = 10, ActionButton2 = 11, ActionButton3 = 12, ActionButton4 = 13;
 
 extern std::array<int, SettingSlots> Settings;
 extern std::array<int, BindingSlots> KeyBinding;

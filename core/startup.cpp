@@ -28,7 +28,7 @@ void SetStartDefaults()
     GameMode = 0;
     InGame = 0;
     SettingsOpen = 0;
-    PanelOffset = -300;
+    PanelOffset = PanelHiddenOffset;
     ShowDebugOverlay = 1;
     SkipPhase = 0;
 }
@@ -67,7 +67,7 @@ void StartProgram()
     Call(Up.SetupJoysticks);
     ResetBindingDefaults();
     ResetSettingsDefaults();
-    Call(Up.DeriveScoreKey);
+    Call(Up.StartScores);
     ChangeFolder("Files/");
     // One copy writes to a data folder: a second one would replace the
     // first one's log now and its scores and settings later. It says so on

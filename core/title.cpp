@@ -16,7 +16,6 @@ std::array<std::string, 100> InstructionLines;
 
 namespace {
 
-constexpr int KeyReturn = 13, KeyEscape = 27, KeyF4 = 115, KeyLeftAlt = 164, KeyRightAlt = 165;
 constexpr int SlideSteps = 32;
 constexpr int HiscoreTab = 0, AboutTab = 2;
 constexpr int MenuClick = 98;
@@ -57,9 +56,9 @@ void ChooseTab(TitleState& s, int panelX, int panelW)
 {
     bool left = MouseIsDown(1);
     int choice = -1;
-    if (KeyIsDown(49) || KeyIsDown(112) || (left && PointerInRect(panelX, 5, static_cast<int>(panelW * 0.3), 50)))
+    if (KeyIsDown(Key1) || KeyIsDown(KeyF1) || (left && PointerInRect(panelX, 5, static_cast<int>(panelW * 0.3), 50)))
         choice = HiscoreTab;
-    else if (KeyIsDown(51) || KeyIsDown(114) ||
+    else if (KeyIsDown(Key3) || KeyIsDown(KeyF3) ||
              (left && PointerInRect(static_cast<int>(panelX + panelW * 0.66), 5, static_cast<int>(panelW * 0.3), 50)))
         choice = AboutTab;
     if (choice < 0 || s.tabLatch != 0) return;
@@ -70,7 +69,7 @@ void ChooseTab(TitleState& s, int panelX, int panelW)
 
 void DrawTabContent(const TitleState& s, int panelX, int panelW)
 {
-    Call(Up.DrawScoreTable, panelX, panelW, s.tab == HiscoreTab ? 1 : 0);
+    Call(Up.DrawHiscoreTab, panelX, panelW, s.tab == HiscoreTab ? 1 : 0);
     if (s.tab != AboutTab) return;
     SetColour(255, 255, 255);
     UseFont(1, 7);
@@ -120,9 +119,9 @@ void ScanStartControls(TitleState& s)
 {
     s.startHeld = 0;
     for (int player = 1; player <= 4; ++player)
-        for (int action : {10, 11, 12, 13, 0, 8})
+        for (int action : {ActionButton1, ActionButton2, ActionButton3, ActionButton4, ActionUp, ActionDown})
             if (Held(action, player)) s.startHeld = 1;
-    if (KeyIsDown(KeyReturn)) s.startHeld = 1;
+    if (KeyIsDown(KeyEnter)) s.startHeld = 1;
     if (s.startHeld == 0) s.startLatch = 0;
 }
 
@@ -145,11 +144,11 @@ void DrawModes(TitleState& s, int panelW)
 void StepMode(TitleState& s)
 {
     if (s.startLatch != 0) return;
-    if (Held(0, 1) || Held(0, 2)) {
+    if (Held(ActionUp, 1) || Held(ActionUp, 2)) {
         s.startLatch = 1;
         GameMode = GameMode == 0 ? 2 : GameMode - 1;
         Call(Up.PlaySfx, MenuClick, 0.95, 1.0, 0.0);
-    } else if (Held(8, 1) || Held(8, 2)) {
+    } else if (Held(ActionDown, 1) || Held(ActionDown, 2)) {
         s.startLatch = 1;
         GameMode = GameMode == 2 ? 0 : GameMode + 1;
         Call(Up.PlaySfx, MenuClick, 1.05, 1.0, 0.0);
@@ -159,7 +158,7 @@ void StepMode(TitleState& s)
 void ReleaseTabLatch(TitleState& s)
 {
     if (MouseIsDown(1)) return;
-    for (int key : {49, 50, 51, 112, 113, 114})
+    for (int key : {Key1, Key2, Key3, KeyF1, KeyF2, KeyF3})
         if (KeyIsDown(key)) return;
     s.tabLatch = 0;
 }
@@ -174,7 +173,7 @@ void DrawGameLogo(const TitleState& s, int panelW)
 
 std::string StartPrompt()
 {
-    return "Press Start (" + Call(Up.InputName, KeyBinding[10]) + ") To Begin";
+    return "Press Start (" + Call(Up.InputName, KeyBinding[ActionButton1]) + ") To Begin";
 }
 
 void SetInstructionLines()
@@ -232,7 +231,7 @@ void TitleLoop()
         DrawTabContent(s, panelX, panelW);
         DrawHints();
         DrawPrompt(s, panelW);
-        if (s.startHeld == 1 && s.startLatch == 0 && PanelOffset < -250) PlayOneGame(s);
+        if (s.startHeld == 1 && s.startLatch == 0 && PanelOffset < PanelOutOfTheWay) PlayOneGame(s);
         ScanStartControls(s);
         DrawModes(s, panelW);
         StepMode(s);

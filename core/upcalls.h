@@ -4,8 +4,9 @@
 // that belong to higher layers: the settings panel, the game, the score table.
 // They reach them only through this one table, which the program's entry
 // fills before start-up; libraries stay layered downward (platform, core,
-// audio, settings, scores, game) and a test can run the core alone. An empty
-// slot is skipped: calling it does nothing and answers 0.
+// audio, settings, scores, game) and a test can run the core alone. Each slot
+// is named after the routine the program puts in it. An empty slot is
+// skipped: calling it does nothing and answers 0.
 #pragma once
 
 #include <functional>
@@ -26,11 +27,11 @@ struct UpcallTable {
     // audio/
     std::function<void(int id, double rate, double volume, double pan)> PlaySfx;
     // scores/
-    std::function<void()> DeriveScoreKey;
-    std::function<void()> LoadScores;
+    std::function<void()> StartScores;      // the start-up state and the default key
+    std::function<void()> ReloadScores;     // saves what this run added, then reads the file
     std::function<void()> SaveScores;
     std::function<void()> CleanCredentials;
-    std::function<void(int panelX, int panelW, int shown)> DrawScoreTable;
+    std::function<void(int panelX, int panelW, int shown)> DrawHiscoreTab;
     std::function<void()> ResetScorePanel;
     // game/
     std::function<void()> LoadGameAssets;

@@ -32,11 +32,11 @@ void WireUpcalls()
     Up.InputName = InputName;
     Up.LoadGameAssets = LoadGameAssets;
     Up.SettingsPanel = SettingsPanel;
-    Up.DeriveScoreKey = StartScores;
-    Up.LoadScores = ReloadScores;
+    Up.StartScores = StartScores;
+    Up.ReloadScores = ReloadScores;
     Up.SaveScores = [] { SaveScores(); };
     Up.CleanCredentials = CleanCredentials;
-    Up.DrawScoreTable = DrawHiscoreTab;
+    Up.DrawHiscoreTab = DrawHiscoreTab;
     Up.ResetScorePanel = ResetScorePanel;
     Up.RunGame = RunGame;
     Up.RunPendingReplay = RunPendingReplay;

@@ -1,9 +1,10 @@
-// audio.cpp - sounds, channels, the program's own mixer and the audio outputs.
+// audio.cpp - sound and channel handles and the audio outputs.
 //
-// Owns every decoded sound (16-bit PCM kept in memory, so whichever output is
-// chosen later can still play it), the table of channels, the software mixer
-// that an SDL audio device pulls from, and the optional OpenAL output where
-// channels become AL sources and sounds AL buffers. InitPlatform calls
+// Owns every sound handle (16-bit PCM kept in memory, so whichever output is
+// chosen later can still play it; sounds.cpp decodes the files), the table of
+// channels, the SDL outputs that pull from the program's own mixer
+// (mixer.cpp), and the optional OpenAL output where channels become AL
+// sources and sounds AL buffers. InitPlatform calls
 // InitAudioSystem; the game calls the Sound section of platform.h from its one
 // thread, while SDL calls the mixer from its own audio thread, so every change
 // of mixer state from the game side holds the device lock.
@@ -18,48 +19,17 @@
 // running with no device (channels then only move when MixAudio is called),
 // and every call on an empty handle does nothing.
 #include "internal.h"
+#include "sound_records.h"
 
 #include <SDL.h>
 #include <AL/al.h>
 #include <AL/alc.h>
-// vorbisfile.h otherwise defines stdio callbacks in every file that includes it.
-#define OV_EXCLUDE_STATIC_CALLBACKS
-#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-// ---------------------------------------------------------------------------
-// Handle records
-
-struct SoundData {
-    std::vector<int16_t> pcm;   // interleaved, `channels` samples per frame
-    int channels = 1;           // 1 or 2
-    int rate = AudioMixRate;    // frames per second as recorded
-    int frames = 0;
-    bool loop = false;
-    unsigned alBuffer = 0;      // made on the first cue under OpenAL
-    unsigned alGeneration = 0;  // the OpenAL context alBuffer belongs to
-    ~SoundData();
-};
-
-struct ChannelData {
-    TSound sound;
-    double position = 0;        // in frames of the sound, from its start
-    float volume = 1;
-    float pan = 0;
-    double rate = 1;
-    bool paused = true;
-    bool active = false;        // cued, and neither ended nor stopped
-    bool viaOpenAL = false;     // cued on an AL source rather than the mixer
-    unsigned alSource = 0;
-    unsigned alGeneration = 0;
-    ~ChannelData();
-};
 
 namespace {
 
@@ -70,8 +40,6 @@ const std::string OpenALDefault = "OpenAL Default";
 
 constexpr int DeviceBufferFrames = 1024;
 constexpr double MinRate = 0.25, MaxRate = 4.0;
-constexpr size_t MaxFileBytes = size_t(1) << 30;
-constexpr size_t MaxFrames = size_t(1) << 28;   // about 100 minutes at 44.1 kHz
 
 enum class Output { None, Sdl, OpenAL };
 
@@ -119,55 +87,10 @@ bool StartsWith(const std::string& text, const std::string& prefix)
 }
 
 // ---------------------------------------------------------------------------
-// The program's own mixer
-
-void MixChannel(ChannelData& channel, float* out, int frames)
-{
-    const SoundData& sound = *channel.sound;
-    if (sound.frames <= 0) {
-        channel.active = false;
-        return;
-    }
-    const double step = channel.rate * sound.rate / double(AudioMixRate);
-    // Balance law: the centre leaves both ears at full level, and moving
-    // towards one side fades the other ear linearly down to nothing.
-    const float left = channel.volume * std::min(1.0f, 1.0f - channel.pan);
-    const float right = channel.volume * std::min(1.0f, 1.0f + channel.pan);
-    const int stride = sound.channels;
-    const int second = sound.channels > 1 ? 1 : 0;
-    const int last = sound.frames - 1;
-    const int16_t* pcm = sound.pcm.data();
-    double pos = channel.position;
-    for (int i = 0; i < frames; ++i) {
-        if (pos >= sound.frames) {
-            if (!sound.loop) break;
-            pos = std::fmod(pos, double(sound.frames));
-        }
-        const int index = static_cast<int>(pos);
-        const float frac = static_cast<float>(pos - index);
-        const int next = index < last ? index + 1 : (sound.loop ? 0 : index);
-        const int16_t* a = pcm + size_t(index) * stride;
-        const int16_t* b = pcm + size_t(next) * stride;
-        const float l = (a[0] + (b[0] - a[0]) * frac) * (1.0f / 32768.0f);
-        const float r = (a[second] + (b[second] - a[second]) * frac) * (1.0f / 32768.0f);
-        out[2 * i] += l * left;
-        out[2 * i + 1] += r * right;
-        pos += step;
-    }
-    channel.position = pos;
-    if (!sound.loop && pos >= sound.frames) channel.active = false;
-}
+// The program's own mixer (mixer.cpp) as the SDL outputs pull from it
 
 // Callers hold the mixer lock (or the audio thread's own hold on it).
-void MixLocked(float* out, int frames)
-{
-    std::fill(out, out + size_t(frames) * 2, 0.0f);
-    for (ChannelData* channel : Tables().channels) {
-        if (!channel->active || channel->paused || channel->viaOpenAL || !channel->sound) continue;
-        MixChannel(*channel, out, frames);
-    }
-    for (size_t i = 0; i < size_t(frames) * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
-}
+void MixLocked(float* out, int frames) { MixChannels(Tables().channels, out, frames); }
 
 void SDLCALL DeviceCallback(void*, Uint8* stream, int bytes)
 {
@@ -419,201 +342,6 @@ void ListOpenALDevices()
     }
 }
 
-// ---------------------------------------------------------------------------
-// Decoding
-
-uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
-{
-    FILE* file = std::fopen(ReadablePath(path).c_str(), "rb");
-    if (!file) return false;
-    bool ok = std::fseek(file, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(file) : -1;
-    ok = ok && size > 0 && size_t(size) <= MaxFileBytes && std::fseek(file, 0, SEEK_SET) == 0;
-    if (ok) {
-        bytes.resize(size_t(size));
-        ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    }
-    std::fclose(file);
-    return ok;
-}
-
-// Which two source channels become left and right; files with more than two
-// keep their front pair.
-void PickStereoPair(int channels, bool vorbisOrder, int& left, int& right)
-{
-    left = 0;
-    right = channels > 1 ? 1 : 0;
-    // Vorbis puts the centre between the front pair for 3, 5, 6, 7 and 8 channels.
-    if (vorbisOrder && (channels == 3 || channels >= 5)) right = 2;
-}
-
-int16_t WavSample(const uint8_t* p, int tag, int bytes)
-{
-    if (tag == 3) {
-        double value = 0;
-        if (bytes == 4) {
-            const uint32_t bits = ReadU32(p);
-            value = std::bit_cast<float>(bits);
-        } else {
-            const uint64_t bits = uint64_t(ReadU32(p)) | (uint64_t(ReadU32(p + 4)) << 32);
-            value = std::bit_cast<double>(bits);
-        }
-        if (std::isnan(value)) value = 0;
-        return static_cast<int16_t>(std::lround(std::clamp(value, -1.0, 1.0) * 32767.0));
-    }
-    switch (bytes) {
-    case 1: return static_cast<int16_t>((int(p[0]) - 128) * 256);
-    case 2: return static_cast<int16_t>(ReadU16(p));
-    case 3: return static_cast<int16_t>(ReadU16(p + 1));   // top 16 of 24 bits
-    default: return static_cast<int16_t>(ReadU16(p + 2));  // top 16 of 32 bits
-    }
-}
-
-bool DecodeWav(const std::vector<uint8_t>& file, SoundData& sound)
-{
-    const size_t size = file.size();
-    if (size < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 || std::memcmp(file.data() + 8, "WAVE", 4) != 0)
-        return false;
-    int tag = 0, channels = 0, bits = 0;
-    uint32_t rate = 0;
-    size_t blockAlign = 0;
-    bool haveFormat = false;
-    const uint8_t* data = nullptr;
-    size_t dataBytes = 0;
-    size_t at = 12;
-    while (at + 8 <= size && !(haveFormat && data)) {
-        const uint8_t* chunk = file.data() + at;
-        const size_t chunkBytes = ReadU32(chunk + 4);
-        at += 8;
-        const bool isData = std::memcmp(chunk, "data", 4) == 0;
-        if (chunkBytes > size - at) {
-            if (isData) return false;   // cut short: the samples are not all there
-            break;
-        }
-        const uint8_t* body = file.data() + at;
-        if (std::memcmp(chunk, "fmt ", 4) == 0 && !haveFormat) {
-            if (chunkBytes < 16) return false;
-            tag = ReadU16(body);
-            channels = ReadU16(body + 2);
-            rate = ReadU32(body + 4);
-            blockAlign = ReadU16(body + 12);
-            bits = ReadU16(body + 14);
-            if (tag == 0xFFFE) {        // extensible: the real tag opens the sub-format GUID
-                if (chunkBytes < 40) return false;
-                tag = ReadU16(body + 24);
-            }
-            haveFormat = true;
-        } else if (isData && !data) {
-            data = body;
-            dataBytes = chunkBytes;
-        }
-        at += chunkBytes + (chunkBytes & 1);
-    }
-    if (!haveFormat || !data) return false;
-    const bool integer = tag == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
-    const bool floating = tag == 3 && (bits == 32 || bits == 64);
-    if (!integer && !floating) return false;
-    if (channels < 1 || channels > 64 || rate < 1 || rate > 768000) return false;
-    const int bytes = bits / 8;
-    if (blockAlign < size_t(channels) * size_t(bytes)) return false;
-    const size_t frames = dataBytes / blockAlign;
-    if (frames == 0 || frames > MaxFrames) return false;
-
-    int left = 0, right = 0;
-    PickStereoPair(channels, false, left, right);
-    sound.channels = channels > 1 ? 2 : 1;
-    sound.rate = static_cast<int>(rate);
-    sound.frames = static_cast<int>(frames);
-    sound.pcm.resize(frames * size_t(sound.channels));
-    for (size_t f = 0; f < frames; ++f) {
-        const uint8_t* frame = data + f * blockAlign;
-        if (sound.channels == 1) {
-            sound.pcm[f] = WavSample(frame, tag, bytes);
-        } else {
-            sound.pcm[2 * f] = WavSample(frame + size_t(left) * bytes, tag, bytes);
-            sound.pcm[2 * f + 1] = WavSample(frame + size_t(right) * bytes, tag, bytes);
-        }
-    }
-    return true;
-}
-
-struct MemoryReader {
-    const std::vector<uint8_t>* bytes;
-    size_t at;
-};
-
-size_t MemoryRead(void* target, size_t size, size_t count, void* source)
-{
-    MemoryReader& reader = *static_cast<MemoryReader*>(source);
-    if (size == 0) return 0;
-    const size_t left = reader.bytes->size() - reader.at;
-    const size_t items = std::min(count, left / size);
-    std::memcpy(target, reader.bytes->data() + reader.at, items * size);
-    reader.at += items * size;
-    return items;
-}
-
-bool DecodeOgg(const std::vector<uint8_t>& file, SoundData& sound)
-{
-    MemoryReader reader{&file, 0};
-    // Read as a stream, front to back: opened seekable, vorbisfile scans every
-    // link of a chain first, leaks when a later link is damaged, and can
-    // start decoding past a short first link.
-    const ov_callbacks callbacks{MemoryRead, nullptr, nullptr, nullptr};
-    OggVorbis_File vf;
-    if (ov_open_callbacks(&reader, &vf, nullptr, 0, callbacks) < 0) return false;
-    const vorbis_info* info = ov_info(&vf, -1);
-    if (!info || info->channels < 1 || info->rate < 1 || info->rate > 768000) {
-        ov_clear(&vf);
-        return false;
-    }
-    const int channels = info->channels;
-    const long rate = info->rate;
-    int left = 0, right = 0;
-    PickStereoPair(channels, true, left, right);
-    const int keep = channels > 1 ? 2 : 1;
-
-    const int bigEndian = std::endian::native == std::endian::big ? 1 : 0;
-    std::vector<int16_t> block(4096 * size_t(channels));
-    std::vector<int16_t> pcm;
-    int section = 0;
-    int fruitless = 0;                  // reads in a row that gave no samples
-    while (fruitless < 64) {
-        const long got = ov_read(&vf, reinterpret_cast<char*>(block.data()),
-                                 static_cast<int>(block.size() * sizeof(int16_t)), bigEndian, 2, 1, &section);
-        if (got == OV_HOLE) {
-            ++fruitless;
-            continue;
-        }
-        if (got <= 0) break;
-        // A chained stream that changes shape mid-way is cut where it changes.
-        const vorbis_info* now = ov_info(&vf, section);
-        if (!now || now->channels != channels || now->rate != rate) break;
-        fruitless = 0;
-        const size_t frames = size_t(got) / (sizeof(int16_t) * size_t(channels));
-        if (pcm.size() / keep + frames > MaxFrames) break;
-        for (size_t f = 0; f < frames; ++f) {
-            const int16_t* frame = block.data() + f * size_t(channels);
-            pcm.push_back(frame[left]);
-            if (keep == 2) pcm.push_back(frame[right]);
-        }
-    }
-    ov_clear(&vf);
-    if (pcm.empty()) return false;
-    sound.channels = keep;
-    sound.rate = static_cast<int>(rate);
-    sound.frames = static_cast<int>(pcm.size() / keep);
-    sound.pcm = std::move(pcm);
-    return true;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -828,17 +556,10 @@ std::string OpenALVersion()
     return std::string("OpenAL ") + KNOTRUNNER_OPENAL_VERSION;
 }
 
-std::string VorbisVersion() { return vorbis_version_string(); }
-
 TSound LoadSound(const std::string& path, int flags)
 {
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes)) return nullptr;
     auto sound = std::make_shared<SoundData>();
-    bool ok = false;
-    if (bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0) ok = DecodeWav(bytes, *sound);
-    else if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0) ok = DecodeOgg(bytes, *sound);
-    if (!ok) return nullptr;
+    if (!DecodeSoundFile(path, *sound)) return nullptr;
     sound->loop = (flags & 1) != 0;
     return sound;
 }

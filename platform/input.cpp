@@ -21,7 +21,7 @@ constexpr int KeyCodes = 256;
 constexpr size_t TypedQueueSize = 256;
 constexpr int MaxJoysticks = 8;
 
-std::array<bool, KeyCodes> KeyDown{};
+std::array<bool, KeyCodes> KeyHeld{};
 std::array<int, KeyCodes> KeyHits{};
 std::array<bool, 4> MouseDown{};       // index 1..3
 std::array<int, 4> MouseHits{};
@@ -114,8 +114,8 @@ void PushTyped(int c)
 void SetKey(int code, bool down)
 {
     if (code <= 0 || code >= KeyCodes) return;
-    if (down && !KeyDown[static_cast<size_t>(code)]) ++KeyHits[static_cast<size_t>(code)];
-    KeyDown[static_cast<size_t>(code)] = down;
+    if (down && !KeyHeld[static_cast<size_t>(code)]) ++KeyHits[static_cast<size_t>(code)];
+    KeyHeld[static_cast<size_t>(code)] = down;
 }
 
 void OnKey(const SDL_KeyboardEvent& e)
@@ -131,7 +131,7 @@ void OnKey(const SDL_KeyboardEvent& e)
     SetKey(code, down);
     if (int generic = GenericCode(code)) {
         int other = code % 2 == 0 ? code + 1 : code - 1;
-        SetKey(generic, down || KeyDown[static_cast<size_t>(other)]);
+        SetKey(generic, down || KeyHeld[static_cast<size_t>(other)]);
     }
     if (down && (code == 8 || code == 9 || code == 13 || code == 27)) PushTyped(code);
 }
@@ -295,7 +295,7 @@ void InitInput()
 
 void ResetInputState()
 {
-    KeyDown.fill(false);
+    KeyHeld.fill(false);
     KeyHits.fill(0);
     MouseDown.fill(false);
     MouseHits.fill(0);
@@ -335,7 +335,7 @@ bool KeyIsDown(int keyCode)
 {
     if (keyCode <= 0 || keyCode >= KeyCodes) return false;
     Refresh();
-    return KeyDown[static_cast<size_t>(keyCode)];
+    return KeyHeld[static_cast<size_t>(keyCode)];
 }
 
 int NextTypedChar()
@@ -352,7 +352,7 @@ void FlushInput()
     Refresh();
     // Mouse buttons answer as key codes 1..3 too; flushing keys leaves them.
     for (int k = 4; k < KeyCodes; ++k) {
-        KeyDown[static_cast<size_t>(k)] = false;
+        KeyHeld[static_cast<size_t>(k)] = false;
         KeyHits[static_cast<size_t>(k)] = 0;
     }
     TypedChars.clear();

@@ -95,7 +95,7 @@ void InjectAudioDeviceLoss();
 
 constexpr int OpenGLDriver = 0;    // our batched OpenGL renderer
 constexpr int DirectX9Driver = 1;  // mapped to SDL's OpenGL ES 2 renderer
-constexpr int DirectX7Driver = 2;  // mapped to SDL's software renderer
+constexpr int DirectX7Driver = 2;  // mapped to our own software rasteriser
 constexpr int GraphicsBackBuffer = 2;
 
 void SelectGraphicsDriver(int backEnd, int flags = GraphicsBackBuffer);
@@ -219,6 +219,16 @@ void MixAudio(float* out, int frames);
 
 // ---------------------------------------------------------------------------
 // Input (key codes are Windows virtual-key numbers)
+
+// The keys the program names; letters and digits are their upper-case
+// characters ('Z' = 90, '1' = 49), F1..F12 run on from 112.
+constexpr int KeyBackspace = 8, KeyTab = 9, KeyEnter = 13, KeyEscape = 27, KeySpace = 32;
+constexpr int KeyLeft = 37, KeyUp = 38, KeyRight = 39, KeyDown = 40;
+constexpr int Key1 = '1', Key2 = '2', Key3 = '3';
+constexpr int KeyC = 'C', KeyV = 'V', KeyW = 'W', KeyX = 'X', KeyZ = 'Z';
+constexpr int KeyF1 = 112, KeyF2 = 113, KeyF3 = 114, KeyF4 = 115, KeyF11 = 122, KeyF12 = 123;
+constexpr int KeyLeftShift = 160, KeyRightShift = 161, KeyLeftControl = 162, KeyRightControl = 163;
+constexpr int KeyLeftAlt = 164, KeyRightAlt = 165;
 
 constexpr int JoyAxisX = 0, JoyAxisY = 1, JoyAxisZ = 2, JoyAxisR = 3, JoyAxisU = 4, JoyAxisV = 5;
 

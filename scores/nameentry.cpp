@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int KeyBackspace = 8, KeyEnter = 13, KeyEscape = 27;
-
 // Whatever ended the game (or ends this screen) must not act again.
 void WaitForRelease()
 {

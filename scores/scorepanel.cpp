@@ -209,7 +209,6 @@ void DrawBadges(const Scores& e, const Layout& at)
 // W asks for the shown record's replay (no default binding uses W). Its
 // presses are taken on every call, shown or not, so one made on another
 // screen (typing a name) never starts a replay later.
-constexpr int KeyW = 87;
 bool WatchKeyHit = false;
 
 // "Watch replay" for a record that has one: a click on it or the W key

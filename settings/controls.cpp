@@ -19,7 +19,6 @@ namespace {
 
 constexpr double AxisMargin = 0.3;
 constexpr int FirstJoystickCode = 300, LastJoystickCode = 499;
-constexpr int KeyBackspace = 8, KeyF11 = 122, KeyF12 = 123;
 constexpr int LastCapturedButton = 18;
 
 // Joystick input m of an axis pair: the platform's axis and which side.
@@ -66,7 +65,7 @@ bool JoystickInputHeld(int j, int m)
 // a binding names the side that was really pressed.
 bool SidedKeyHeld(int code)
 {
-    constexpr int FirstGeneric = 16, LastGeneric = 18, FirstSided = 160;
+    constexpr int FirstGeneric = 16, LastGeneric = 18, FirstSided = KeyLeftShift;
     if (code < FirstGeneric || code > LastGeneric) return false;
     int left = FirstSided + 2 * (code - FirstGeneric);
     return KeyIsDown(left) || KeyIsDown(left + 1);

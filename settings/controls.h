@@ -12,8 +12,6 @@
 #include <string>
 
 constexpr int MaxJoysticks = 4;
-constexpr int ActionUp = 0, ActionLeft = 3, ActionRight = 5, ActionDown = 8;
-constexpr int ActionButton1 = 10, ActionButton2 = 11, ActionButton3 = 12, ActionButton4 = 13;
 
 extern int JoysticksFound;
 // Entries 1..4; entry 0 is unused.

@@ -123,7 +123,12 @@ void ApplyGraphics()
             DriverNames[static_cast<size_t>(active)] + " Driver instead");
     ChooseLogicalSurface();
     SetVirtualResolution(ScreenWidth, ScreenHeight);
+    // Every step that follows a reopened window, in order: the assets tied to
+    // it, the score file read again (the panel's "Apply" saves the scores
+    // first), and the game's own assets, which begin with the engine test
+    // that measures this window and sets the sprite budgets.
     LoadCommonAssets();
+    Call(Up.ReloadScores);
     Call(Up.LoadGameAssets);
     Log(BlockLine);
     DeleteFile(CrashMarker);
@@ -246,5 +251,4 @@ void LoadCommonAssets()
     ChangeFolder(startedIn);
     BadgesImage = LoadAnimImage("badges.png", 64, 64, 0, 16, MaskedImage | FilteredImage);
     LoadSoundEffects();
-    Call(Up.LoadScores);
 }

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int KeyLeft = 37, KeyUp = 38, KeyRight = 39, KeyDown = 40;
 constexpr int IconFrameCount = 64;
 constexpr int MaxOptionLabels = 6;
 constexpr int LeftColumnX = 20;
@@ -69,12 +68,12 @@ void DrawBackground()
     ResetDrawState();
     SetBlendKind(ShadeKind);
     SetColour(40, 40, 40, 0.8);
-    DrawRect(0, 0, ScreenWidth, PanelOffset + 300);
+    DrawRect(0, 0, ScreenWidth, PanelOffset + PanelHeight);
     SetBlendKind(AlphaKind);
     SetColour(80, 80, 80, 0.4);
-    DrawRect(0, 0, ScreenWidth, PanelOffset + 298);
+    DrawRect(0, 0, ScreenWidth, PanelOffset + PanelHeight - 2);
     SetColour(180, 255, 180, 1);
-    DrawRect(0, PanelOffset + 298, ScreenWidth, 2);
+    DrawRect(0, PanelOffset + PanelHeight - 2, ScreenWidth, 2);
     // The panel's icons are drawn whatever the screen underneath spent.
     SpriteCount[MainSprites] = 0;
     SpriteCount[GlowSprites] = 0;

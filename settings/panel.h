@@ -13,8 +13,6 @@
 #include <array>
 #include <string>
 
-constexpr int PanelHiddenOffset = -300;
-constexpr int PanelRestOffset = 20;
 constexpr int PanelSlideStep = 32;
 
 void SettingsPanel();

@@ -48,8 +48,8 @@ protected:
     // Leaves the title with Escape at `at` and ends the closing page 3 s later.
     static void QuitAt(int32_t at)
     {
-        Press(at, 27);
-        Press(at + 3000, 32);
+        Press(at, KeyEscape);
+        Press(at + 3000, KeySpace);
     }
 
     PlatformOptions options;

@@ -59,12 +59,12 @@ protected:
     // One random input; Escape only where it cannot leave the program.
     void RandomAction(int32_t now)
     {
-        static constexpr int Directions[] = {37, 38, 39, 40};
-        static constexpr int Keys[] = {90, 88, 13, 9, 122, 123, 32, 8, 65, 81};
+        static constexpr int Directions[] = {KeyLeft, KeyUp, KeyRight, KeyDown};
+        static constexpr int Keys[] = {KeyZ, KeyX, KeyEnter, KeyTab, KeyF11, KeyF12, KeySpace, KeyBackspace, 'A', 'Q'};
         int roll = Pick(100);
         if (roll < 35) HoldKey(now, Directions[Pick(4)], 20 + Pick(200));
         else if (roll < 55) HoldKey(now, Keys[Pick(10)], 20 + Pick(120));
-        else if (roll < 62 && InGame != 0) HoldKey(now, 27, 30 + Pick(100));
+        else if (roll < 62 && InGame != 0) HoldKey(now, KeyEscape, 30 + Pick(100));
         else if (roll < 70) InjectChar(32 + Pick(95));
         else if (roll < 85) InjectPointer(Pick(160), Pick(120));
         else if (roll < 92) Click(now, Pick(160), Pick(120));

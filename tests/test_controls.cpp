@@ -30,11 +30,11 @@ protected:
 TEST_F(Controls, KeysAreHeldThroughTheBindings)
 {
     EXPECT_FALSE(ControlHeld(ActionButton1, 1));
-    InjectKey(90, true);
+    InjectKey(KeyZ, true);
     EXPECT_TRUE(ControlHeld(ActionButton1, 1));
     EXPECT_FALSE(ControlHeld(ActionButton1, 2)); // player 2 has no default binding
     KeyBinding[20 + ActionUp] = 9;                // Tab: capturable, never held
-    InjectKey(9, true);
+    InjectKey(KeyTab, true);
     EXPECT_FALSE(ControlHeld(ActionUp, 2));
     EXPECT_FALSE(InputHeld(1));                   // codes below 10 never count
     EXPECT_FALSE(ControlHeld(0, 9));              // players beyond the table
@@ -43,13 +43,13 @@ TEST_F(Controls, KeysAreHeldThroughTheBindings)
 TEST_F(Controls, CaptureTakesTheLowestHeldCodeAndNeverScreenshotOrOverlayKeys)
 {
     EXPECT_EQ(CaptureInput(), 0);
-    InjectKey(90, true);
-    InjectKey(88, true);
+    InjectKey(KeyZ, true);
+    InjectKey(KeyX, true);
     EXPECT_EQ(CaptureInput(), 88);
-    InjectKey(123, true);
+    InjectKey(KeyF12, true);
     EXPECT_EQ(CaptureInput(), 0);
-    InjectKey(123, false);
-    InjectKey(9, true);
+    InjectKey(KeyF12, false);
+    InjectKey(KeyTab, true);
     EXPECT_EQ(CaptureInput(), 9);
 }
 
@@ -128,32 +128,32 @@ TEST_F(Controls, OnlyFourJoysticksAreTaken)
 
 TEST_F(Controls, BindingButtonCapturesWhileHoveredAndBackspaceClears)
 {
-    PanelOffset = 20;
+    PanelOffset = PanelRestOffset;
     CursorX = 110;
     CursorY = 110;
-    InjectKey(65, true); // A while the pointer rests on the button
+    InjectKey('A', true); // A while the pointer rests on the button
     BindingButton(ActionButton1, 100, 100);
     EXPECT_EQ(KeyBinding[ActionButton1], 65);
-    InjectKey(65, false);
-    InjectKey(8, true);
+    InjectKey('A', false);
+    InjectKey(KeyBackspace, true);
     BindingButton(ActionButton1, 100, 100);
     EXPECT_EQ(KeyBinding[ActionButton1], 0);
-    InjectKey(8, false);
+    InjectKey(KeyBackspace, false);
     InjectMouseButton(1, true); // the pointer's own buttons are never taken
     BindingButton(ActionButton1, 100, 100);
     EXPECT_EQ(KeyBinding[ActionButton1], 0);
     InjectMouseButton(1, false);
 
     CursorX = 200; // not hovered: nothing captured
-    InjectKey(66, true);
+    InjectKey('B', true);
     BindingButton(ActionButton1, 100, 100);
     EXPECT_EQ(KeyBinding[ActionButton1], 0);
     PanelOffset = -10; // still sliding in: nothing captured either
     CursorX = 110;
     BindingButton(ActionButton1, 100, 100);
     EXPECT_EQ(KeyBinding[ActionButton1], 0);
-    InjectKey(66, false);
-    PanelOffset = -300;
+    InjectKey('B', false);
+    PanelOffset = PanelHiddenOffset;
 }
 
 } // namespace

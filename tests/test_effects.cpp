@@ -1,4 +1,5 @@
 // Particles, score popups and messages; and the sound-effect channel pool.
+#include "framework_support.h"
 #include "test_support.h"
 
 #include "audio/sfx.h"
@@ -15,12 +16,11 @@ protected:
     void SetUp() override
     {
         HeadlessTest::SetUp();
+        ResetFrameworkState();
         ParticleList.clear();
         PopupList.clear();
         MessageList.clear();
         CurrentScore = 0;
-        ScreenWidth = 1280;
-        ScreenHeight = 960;
     }
 };
 
@@ -44,8 +44,17 @@ TEST_F(Effects, ParticlesBurstFastWithColoursAroundTheirBase)
 
 TEST_F(Effects, AParticleIsDrawnLastJustOutsideTheSurface)
 {
+    // The window shows the 1280 x 960 surface at 800 x 600.
+    auto lit = [](int x, int y) {
+        TPixmap p = GrabPixmap(x * 800 / 1280, y * 600 / 960, 1, 1);
+        return p.rgba[0] + p.rgba[1] + p.rgba[2] > 0;
+    };
     ParticleList.push_front(icle{640, 480, 20, 0, 255, 255, 255});
-    int updates = 0;
+    ClearFrame(1);
+    UpdateParticles();
+    EXPECT_TRUE(lit(660, 480)) << "drawn where it moved to";
+    EXPECT_FALSE(lit(640, 480)) << "not where it was";
+    int updates = 1;
     while (!ParticleList.empty() && updates < 100) {
         UpdateParticles();
         ++updates;

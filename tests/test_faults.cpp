@@ -213,7 +213,7 @@ protected:
     // closing page the same way. A run that never ends fails the test.
     void RunQuitting(int32_t firstPress = 3000)
     {
-        for (int32_t at = firstPress; at < firstPress + 60000; at += 1000) Press(at, 27, 300);
+        for (int32_t at = firstPress; at < firstPress + 60000; at += 1000) Press(at, KeyEscape, 300);
         ScheduleInput(firstPress + 60000, [] { throw TimedOut{}; });
         RunToEnd();
         ClearScheduledInput();
@@ -274,7 +274,7 @@ TEST_F(Faults, AReadOnlyDataFolderKeepsEveryFileAndLogsEachFailedSaveOnce)
         PlacePlayerFiles();
         WriteBytes("Files/Debug.txt", "the last run's log\r\n");
         MakeDataFolderReadOnly(c.filesToo);
-        Press(2000, 122);   // F11: a screenshot into the read-only folder
+        Press(2000, KeyF11); // a screenshot into the read-only folder
         RunQuitting();
         MakeDataFolderWritable();
         if (c.filesToo) {
@@ -326,7 +326,7 @@ TEST_F(Faults, AMissingFolderCostsOnlyWhatItHeld)
         fs::rename(c.missing, aside);
         WriteBytes("Files/Debug.txt", "");
         if (c.readOnly) MakeDataFolderReadOnly(false);
-        Press(2000, 122);   // F11: a screenshot goes into the data folder or nowhere
+        Press(2000, KeyF11); // a screenshot goes into the data folder or nowhere
         RunQuitting();
         if (c.readOnly) MakeDataFolderWritable();
         ExpectEndedThroughTheClosingScreen();
@@ -385,10 +385,10 @@ TEST_F(Faults, AGameIsPlayedWithEveryAssetMissingOrCutShort)
                 else fs::remove(entry.path());
             }
         PlacePlayerFiles();
-        Press(20000, 90);                  // start (Z)
-        Press(21000, 37, 300);             // left, into the wall
+        Press(20000, KeyZ);           // start
+        Press(21000, KeyLeft, 300);   // into the wall
         for (char c : std::string("Kim")) ScheduleInput(27000, [c] { InjectChar(c); });
-        Press(28000, 13, 300);
+        Press(28000, KeyEnter, 300);
         RunQuitting(32000);
         ExpectEndedThroughTheClosingScreen();
         EXPECT_EQ(FaultLines("Files/Debug.txt"), std::vector<std::string>{});
@@ -607,10 +607,10 @@ TEST_F(Faults, AFinishedGameIsSavedWhereverTheFolderAllowsOrThePlayerIsTold)
         PlacePlayerFiles(Player().setup + "; edited by hand\r\n");
         c.prepare();
         // One game: start, into the wall, the name "Kim" added to the one offered.
-        Press(20000, 90);
-        Press(21000, 37, 300);
+        Press(20000, KeyZ);
+        Press(21000, KeyLeft, 300);
         for (char ch : std::string("Kim")) ScheduleInput(35000, [ch] { InjectChar(ch); });
-        Press(36000, 13, 300);
+        Press(36000, KeyEnter, 300);
         std::vector<std::string> afterGame;
         ScheduleInput(37000, [&afterGame] {
             for (const ment& m : MessageList) afterGame.push_back(m.txt);

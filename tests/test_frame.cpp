@@ -1,5 +1,6 @@
 // The end of every frame: pacing on the virtual clock, frame skipping, the
 // keys it watches, and the pause menu with its latch, wrap and exits.
+#include "framework_support.h"
 #include "test_support.h"
 
 #include "core/draw.h"
@@ -17,18 +18,11 @@ protected:
     void SetUp() override
     {
         HeadlessTest::SetUp();
-        ClearScheduledInput();
+        ResetFrameworkState();
         WireUpcalls();
         Up.SaveSetup = [this] { ++saves; };
         Up.TakeScreenshot = [this] { ++screenshots; };
         Up.SaveScores = nullptr;
-        ResetSettingsDefaults();
-        ResetBindingDefaults();
-        ResetSpriteLimits();
-        SettingsOpen = 0;
-        SkipPhase = 0;
-        InGame = 0;
-        LastFrameMillis = TickMillis();
     }
     static void Press(int32_t at, int key, int hold = 30)
     {
@@ -70,8 +64,8 @@ TEST_F(Frame, FrameSkippingPresentsEverySecondFrameAndOnlyThenWatchesKeys)
     // F11 pressed on a frame that is not presented waits for the next one.
     ASSERT_EQ(SkipPhase, 0);
     FrameUpdate(0);
-    InjectKey(122, true);
-    InjectKey(122, false);
+    InjectKey(KeyF11, true);
+    InjectKey(KeyF11, false);
     FrameUpdate(0); // SkipPhase 1: not looked at
     EXPECT_EQ(screenshots, 0);
     FrameUpdate(0);
@@ -80,22 +74,22 @@ TEST_F(Frame, FrameSkippingPresentsEverySecondFrameAndOnlyThenWatchesKeys)
     // Escape during play opens the pause menu only on presented frames.
     InGame = 1;
     ASSERT_EQ(SkipPhase, 1);
-    InjectKey(27, true);
+    InjectKey(KeyEscape, true);
     EXPECT_EQ(FrameUpdate(0), 0);
-    Press(TickMillis() + 100, 27, 0);          // release Escape
-    Press(TickMillis() + 300, 32, 50);         // then Space on Continue
+    Press(TickMillis() + 100, KeyEscape, 0);   // release Escape
+    Press(TickMillis() + 300, KeySpace, 50);   // then Space on Continue
     EXPECT_EQ(FrameUpdate(0), PauseContinue);
     EXPECT_EQ(InGame, 1);
 }
 
 TEST_F(Frame, TabTogglesThePanelAndSavesEachTime)
 {
-    InjectKey(9, true);
-    InjectKey(9, false);
+    InjectKey(KeyTab, true);
+    InjectKey(KeyTab, false);
     FrameUpdate(0);
     EXPECT_EQ(SettingsOpen, 1);
-    InjectKey(9, true);
-    InjectKey(9, false);
+    InjectKey(KeyTab, true);
+    InjectKey(KeyTab, false);
     FrameUpdate(0);
     EXPECT_EQ(SettingsOpen, 0);
     EXPECT_EQ(saves, 2);
@@ -103,9 +97,15 @@ TEST_F(Frame, TabTogglesThePanelAndSavesEachTime)
 
 TEST_F(Frame, EscapeOnTheTitleDoesNothing)
 {
-    InjectKey(27, true);
+    // Should the pause menu open by mistake, the scheduled release and Space
+    // choose Continue in it, so the test fails instead of waiting for ever.
+    const int32_t before = TickMillis();
+    InjectKey(KeyEscape, true);
+    Press(before + 100, KeyEscape, 0);
+    Press(before + 300, KeySpace, 50);
     EXPECT_EQ(FrameUpdate(1), 0);
-    InjectKey(27, false);
+    EXPECT_LT(TickMillis() - before, 100) << "the frame waited for input";
+    InjectKey(KeyEscape, false);
 }
 
 TEST_F(Frame, SamplesThePointerAndClicksOncePerFrame)
@@ -143,22 +143,22 @@ TEST_P(PauseMenuChoice, TakesOneStepPerPressAndWraps)
 INSTANTIATE_TEST_SUITE_P(
     Frame, PauseMenuChoice,
     ::testing::Values(
-        PauseCase{"UpFromContinueSelectsQuit", {{100, 38}, {300, 32}}, PauseQuit},
-        PauseCase{"DownTwiceWrapsToContinue", {{100, 40}, {200, 40}, {300, 32}}, PauseContinue},
-        PauseCase{"EscapeWithQuitSelectedQuits", {{100, 40}, {300, 27}}, PauseQuit},
-        PauseCase{"EscapeOnContinueContinues", {{100, 27}}, PauseContinue},
-        PauseCase{"ButtonOfPlayerOneChooses", {{100, 38}, {300, 90}}, PauseQuit}),
+        PauseCase{"UpFromContinueSelectsQuit", {{100, KeyUp}, {300, KeySpace}}, PauseQuit},
+        PauseCase{"DownTwiceWrapsToContinue", {{100, KeyDown}, {200, KeyDown}, {300, KeySpace}}, PauseContinue},
+        PauseCase{"EscapeWithQuitSelectedQuits", {{100, KeyDown}, {300, KeyEscape}}, PauseQuit},
+        PauseCase{"EscapeOnContinueContinues", {{100, KeyEscape}}, PauseContinue},
+        PauseCase{"ButtonOfPlayerOneChooses", {{100, KeyUp}, {300, KeyZ}}, PauseQuit}),
     PauseCaseName);
 
 TEST_F(Frame, FireHeldWhenThePauseMenuOpensChoosesNothingUntilReleased)
 {
     InGame = 2;
     int32_t t = TickMillis();
-    InjectKey(32, true); // Space held from the game
-    ScheduleInput(t + 200, [] { InjectKey(38, true); }); // Up while still held: latched
-    ScheduleInput(t + 250, [] { InjectKey(38, false); });
-    ScheduleInput(t + 400, [] { InjectKey(32, false); });
-    Press(t + 600, 32);
+    InjectKey(KeySpace, true); // Space held from the game
+    ScheduleInput(t + 200, [] { InjectKey(KeyUp, true); }); // Up while still held: latched
+    ScheduleInput(t + 250, [] { InjectKey(KeyUp, false); });
+    ScheduleInput(t + 400, [] { InjectKey(KeySpace, false); });
+    Press(t + 600, KeySpace);
     EXPECT_EQ(PauseMenu(), PauseContinue); // neither Up nor the held Space counted
     EXPECT_GE(TickMillis(), t + 600);
 }
@@ -167,9 +167,9 @@ TEST_F(Frame, AltF4InsideThePauseMenuEndsThroughTheClosingScreen)
 {
     InGame = 2;
     int32_t t = TickMillis();
-    ScheduleInput(t + 100, [] { InjectKey(164, true); InjectKey(115, true); });
-    ScheduleInput(t + 200, [] { InjectKey(115, false); InjectKey(164, false); });
-    Press(t + 3000, 32);
+    ScheduleInput(t + 100, [] { InjectKey(KeyLeftAlt, true); InjectKey(KeyF4, true); });
+    ScheduleInput(t + 200, [] { InjectKey(KeyF4, false); InjectKey(KeyLeftAlt, false); });
+    Press(t + 3000, KeySpace);
     EXPECT_THROW(PauseMenu(), ProgramEnded);
     EXPECT_EQ(saves, 1); // the closing screen saved the settings
 }

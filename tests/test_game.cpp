@@ -1,5 +1,6 @@
 // The snake game: generated levels, and games driven frame by frame on the
 // headless platform with injected keys.
+#include "framework_support.h"
 #include "test_support.h"
 
 #include "audio/sfx.h"
@@ -103,14 +104,9 @@ protected:
         SetVirtualResolution(1280, 960);
         WindowWidth = 160;
         WindowHeight = 120;
-        ClearScheduledInput();
+        ResetFrameworkState();
         WireUpcalls();
         ResetRunState();
-        ResetSettingsDefaults();
-        ResetBindingDefaults();
-        ScreenWidth = 1280;
-        ScreenHeight = 960;
-        GameMode = 0;
         InGame = 1;
         LoadEffects();
         LastFrameMillis = TickMillis();
@@ -169,31 +165,31 @@ TEST_F(Game, NothingMovesUntilADirectionAndTheFirstStepIsTheNextFrame)
     EXPECT_EQ(g.phase, Playing);
     EXPECT_EQ(g.hx, StartX);
     EXPECT_EQ(g.dx, 0);
-    InjectKey(39, true); // Right
+    InjectKey(KeyRight, true);
     GameFrame(g);        // read: queued, timer to 0
     EXPECT_EQ(g.hx, StartX);
     EXPECT_EQ(g.qx, 1);
     GameFrame(g);        // the step
     EXPECT_EQ(g.hx, StartX + 1);
     EXPECT_EQ(g.stepTimer, g.stepPeriod);
-    InjectKey(39, false);
+    InjectKey(KeyRight, false);
 }
 
 TEST_F(Game, AReversalIsIgnoredAndUpWithRightStartsToTheRight)
 {
     GameState g = StartGame();
     Frames(g, 2);
-    InjectKey(38, true);
-    InjectKey(39, true);
+    InjectKey(KeyUp, true);
+    InjectKey(KeyRight, true);
     Frames(g, 1); // both read in one frame: the later row, Right, wins
-    InjectKey(38, false);
-    InjectKey(39, false);
+    InjectKey(KeyUp, false);
+    InjectKey(KeyRight, false);
     Frames(g, 1);
     EXPECT_EQ(g.dx, 1);
     EXPECT_EQ(g.dy, 0);
-    InjectKey(37, true); // Left while moving right
+    InjectKey(KeyLeft, true); // Left while moving right
     Frames(g, g.stepPeriod + 1);
-    InjectKey(37, false);
+    InjectKey(KeyLeft, false);
     EXPECT_EQ(g.dx, 1);
     EXPECT_EQ(g.hx, StartX + 2);
 }
@@ -282,7 +278,7 @@ TEST_F(Game, LevelOneDotsScoreTwoHundredAndTenThenTheBannerAndAWaitForRelease)
     Cell(0, 1) = Trail;
     for (int x = 1; x <= 20; ++x) Cell(x, 1) = Dot;
     g.dotCount = g.dotsLeft = 20;
-    InjectKey(39, true);
+    InjectKey(KeyRight, true);
     for (int i = 0; i < 40 * g.stepPeriod && g.dotsLeft > 0; ++i) GameFrame(g);
     EXPECT_EQ(CurrentScore, 210);
     EXPECT_EQ(g.level, 2);
@@ -295,7 +291,7 @@ TEST_F(Game, LevelOneDotsScoreTwoHundredAndTenThenTheBannerAndAWaitForRelease)
     EXPECT_EQ(g.phase, WaitRelease);
     EXPECT_EQ(g.dotsLeft, 24);
     EXPECT_EQ(g.hx, StartX);
-    InjectKey(39, false);
+    InjectKey(KeyRight, false);
     Frames(g, 1);
     EXPECT_EQ(g.phase, Playing);
     EXPECT_EQ(g.dx, 0);

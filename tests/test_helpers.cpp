@@ -1,4 +1,5 @@
 // The drawing helpers every screen uses, checked on what they draw.
+#include "framework_support.h"
 #include "test_support.h"
 
 #include "internal.h"
@@ -19,11 +20,7 @@ protected:
         CloseGraphics();
         ASSERT_TRUE(OpenGraphics(640, 480, 0, 60, 0)); // two logical units per pixel
         SetVirtualResolution(1280, 960);
-        ScreenWidth = 1280;
-        ScreenHeight = 960;
-        ResetSettingsDefaults();
-        ResetSpriteLimits();
-        SkipPhase = 0;
+        ResetFrameworkState();
         SetAutoMidHandle(true);
         ResetDrawState();
         ClearFrame(1);
@@ -81,17 +78,30 @@ TEST_F(Helpers, BlendKindsMapOntoPlatformModes)
 
 TEST_F(Helpers, UseFontClampsFamilyAndSize)
 {
-    const std::string path = std::string(KNOTRUNNER_DATA_DIR) + "/Common/SVBasicManual.ttf";
+    // A different family in each slot, so a wrong slot shows in the metrics
+    // even where two sizes would measure alike.
+    const std::string common = std::string(KNOTRUNNER_DATA_DIR) + "/Common/";
     FontTable.fill(nullptr);
-    FontTable[0] = LoadFont(path, 10, SmoothFont);
-    FontTable[28] = LoadFont(path, 40, SmoothFont);
-    FontTable[14] = LoadFont(path, 20, SmoothFont);
+    FontTable[0] = LoadFont(common + "SVBasicManual.ttf", 10, SmoothFont);
+    FontTable[14] = LoadFont(common + "November.ttf", 20, SmoothFont);
+    FontTable[28] = LoadFont(common + "Brasslock.ttf", 40, SmoothFont);
+    const std::string sample = "Wide 0123 ilm";
+    auto metrics = [&sample](size_t slot) {
+        SetDrawFont(FontTable[slot]);
+        return std::pair{FontLineHeight(), StringWidth(sample)};
+    };
+    ASSERT_NE(metrics(0), metrics(14));
+    ASSERT_NE(metrics(14), metrics(28));
+    ASSERT_NE(metrics(0), metrics(28));
     struct Case {
-        int family, size, slot;
+        int family, size;
+        size_t slot;
     };
     for (Case c : {Case{0, 9, 0}, Case{3, 8, 28}, Case{2, 4, 14}, Case{4, -1, 0}, Case{1, 0, 0}}) {
+        const auto want = metrics(c.slot);
         UseFont(c.family, c.size);
-        EXPECT_EQ(FontLineHeight(), FontTable[static_cast<size_t>(c.slot)]->lineHeight) << c.family << "," << c.size;
+        EXPECT_EQ(FontLineHeight(), want.first) << c.family << "," << c.size;
+        EXPECT_EQ(StringWidth(sample), want.second) << c.family << "," << c.size;
     }
 }
 

@@ -12,18 +12,18 @@ class Input : public HeadlessTest {};
 
 TEST_F(Input, KeyWasHitCountsPressesAndResets)
 {
-    EXPECT_EQ(KeyWasHit(38), 0);
-    InjectKey(38, true);
-    EXPECT_TRUE(KeyIsDown(38));
-    EXPECT_EQ(KeyWasHit(38), 1);
-    EXPECT_EQ(KeyWasHit(38), 0); // asked twice in one frame
-    InjectKey(38, false);
-    InjectKey(38, true);
-    InjectKey(38, false);
-    InjectKey(38, true);
-    InjectKey(38, false);
-    EXPECT_FALSE(KeyIsDown(38));
-    EXPECT_EQ(KeyWasHit(38), 2);
+    EXPECT_EQ(KeyWasHit(KeyUp), 0);
+    InjectKey(KeyUp, true);
+    EXPECT_TRUE(KeyIsDown(KeyUp));
+    EXPECT_EQ(KeyWasHit(KeyUp), 1);
+    EXPECT_EQ(KeyWasHit(KeyUp), 0); // asked twice in one frame
+    InjectKey(KeyUp, false);
+    InjectKey(KeyUp, true);
+    InjectKey(KeyUp, false);
+    InjectKey(KeyUp, true);
+    InjectKey(KeyUp, false);
+    EXPECT_FALSE(KeyIsDown(KeyUp));
+    EXPECT_EQ(KeyWasHit(KeyUp), 2);
     EXPECT_EQ(KeyWasHit(-1), 0);
     EXPECT_EQ(KeyWasHit(999), 0);
     EXPECT_FALSE(KeyIsDown(4096));
@@ -40,12 +40,12 @@ TEST_F(Input, KeysArriveAsVirtualKeyNumbers)
         InjectKey(code, false);
         EXPECT_FALSE(KeyIsDown(code)) << code;
     }
-    InjectKey(164, true); // either Alt holds the generic Alt code
+    InjectKey(KeyLeftAlt, true); // either Alt holds the generic Alt code
     EXPECT_TRUE(KeyIsDown(18));
-    InjectKey(165, true);
-    InjectKey(164, false);
+    InjectKey(KeyRightAlt, true);
+    InjectKey(KeyLeftAlt, false);
     EXPECT_TRUE(KeyIsDown(18));
-    InjectKey(165, false);
+    InjectKey(KeyRightAlt, false);
     EXPECT_FALSE(KeyIsDown(18));
 }
 
@@ -53,7 +53,7 @@ TEST_F(Input, TypedCharactersQueueUpToTheLimit)
 {
     InjectChar('A');
     InjectChar(0xE9); // Latin-1 e acute
-    InjectKey(8, true);
+    InjectKey(KeyBackspace, true);
     EXPECT_EQ(NextTypedChar(), 'A');
     EXPECT_EQ(NextTypedChar(), 0xE9);
     EXPECT_EQ(NextTypedChar(), 8);
@@ -66,12 +66,12 @@ TEST_F(Input, TypedCharactersQueueUpToTheLimit)
 
 TEST_F(Input, FlushForgetsKeysAndCharactersButNotTheMouse)
 {
-    InjectKey(90, true);
+    InjectKey(KeyZ, true);
     InjectChar('z');
     InjectMouseButton(1, true);
     FlushInput();
-    EXPECT_FALSE(KeyIsDown(90));
-    EXPECT_EQ(KeyWasHit(90), 0);
+    EXPECT_FALSE(KeyIsDown(KeyZ));
+    EXPECT_EQ(KeyWasHit(KeyZ), 0);
     EXPECT_EQ(NextTypedChar(), 0);
     EXPECT_TRUE(MouseIsDown(1));
     EXPECT_EQ(MouseWasHit(1), 1);

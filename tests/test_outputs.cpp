@@ -210,10 +210,10 @@ TEST_F(OutputsProgram, LostOutputsNeverStopTheProgram)
 {
     WriteBytes("Files/Setup.ini", "Width=160\r\nHeight=120\r\nAudioDriver = OpenAL No Output\r\n");
     ScheduleInput(9000, [] { InjectAudioDeviceLoss(); });
-    Press(10000, 90);                  // a game starts
-    Press(10500, 38);                  // up into the wall
+    Press(10000, KeyZ);       // a game starts
+    Press(10500, KeyUp);      // up into the wall
     ScheduleInput(10700, [] { InjectAudioDeviceLoss(); });
-    Press(16000, 13);                  // the offered name
+    Press(16000, KeyEnter);   // the offered name
     QuitAt(20000);
     RunToEnd();
     const std::vector<std::string> names = ListAudioDrivers();
@@ -248,7 +248,7 @@ TEST_F(Modifiers, EachSideIsCapturedNamedSavedAndPrompted)
     };
     const std::vector<Case> cases = {{160, "LShift"},   {161, "RShift"}, {162, "LControl"},
                                      {163, "RControl"}, {164, "LAlt"},   {165, "RAlt"}};
-    PanelOffset = 20;
+    PanelOffset = PanelRestOffset;
     CursorX = 110;
     CursorY = 110;
     for (const Case& c : cases) {
@@ -268,13 +268,13 @@ TEST_F(Modifiers, EachSideIsCapturedNamedSavedAndPrompted)
         EXPECT_EQ(StartPrompt(), std::string("Press Start (") + c.name + ") To Begin");
     }
     // Both sides held: the lower side code, never the generic one.
-    InjectKey(161, true);
-    InjectKey(160, true);
+    InjectKey(KeyRightShift, true);
+    InjectKey(KeyLeftShift, true);
     EXPECT_EQ(CaptureInput(), 160);
-    InjectKey(160, false);
+    InjectKey(KeyLeftShift, false);
     EXPECT_EQ(CaptureInput(), 161);
-    InjectKey(161, false);
-    PanelOffset = -300;
+    InjectKey(KeyRightShift, false);
+    PanelOffset = PanelHiddenOffset;
 }
 
 TEST_F(Modifiers, JoystickCodesAreNamedByTheirInputWhateverTheirNumber)
@@ -327,7 +327,7 @@ TEST_F(HotPlug, PadsComeAndGoKeepingTheirSlotsAndBindings)
     EXPECT_EQ(JoystickActive[1], 1);
 
     // Bound on the binding button by holding its button 3.
-    PanelOffset = 20;
+    PanelOffset = PanelRestOffset;
     CursorX = 110;
     CursorY = 110;
     InjectJoystickButton(port, 3, true);
@@ -371,7 +371,7 @@ TEST_F(HotPlug, PadsComeAndGoKeepingTheirSlotsAndBindings)
         EXPECT_EQ(CaptureInput(), 0);
         InjectJoystickButton(fifth, 0, false);
     }
-    PanelOffset = -300;
+    PanelOffset = PanelHiddenOffset;
     for (int p = 0; p < JoystickCount(); ++p) DetachVirtualJoystick(p);
 }
 
@@ -391,8 +391,8 @@ TEST_F(HotPlug, APadPulledOutMidGameLeavesTheGameRunning)
     const int32_t t = TickMillis();
     ScheduleInput(t + 300, [port] { InjectJoystickButton(port, 0, true); });
     ScheduleInput(t + 500, [port] { DetachVirtualJoystick(port); });
-    ScheduleInput(t + 9000, [] { InjectKey(13, true); });
-    ScheduleInput(t + 9050, [] { InjectKey(13, false); });
+    ScheduleInput(t + 9000, [] { InjectKey(KeyEnter, true); });
+    ScheduleInput(t + 9050, [] { InjectKey(KeyEnter, false); });
     PlayerName = "Pad";
     RunGame();
     EXPECT_EQ(InGame, 0);

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int KeyTab = 9, KeyLeft = 37, KeyUp = 38, KeyRight = 39, KeyDown = 40, KeyQ = 81, KeyF11 = 122;
+constexpr int KeyQ = 'Q';
 
 // A rectangle in logical units.
 struct Area {
@@ -287,7 +287,7 @@ TEST_F(Panel, ApplyClosesSavesTheScoresFirstAndReopensEverything)
     Start(160, 120, true);
     std::vector<std::string> events;
     Up.SaveScores = [&] { events.push_back("save scores"); };
-    Up.LoadScores = [&] { events.push_back("load scores"); };
+    Up.ReloadScores = [&] { events.push_back("load scores"); };
     KeyBinding[45] = 384;
     Settings[MasterVolume] = 37;
     const std::vector<std::string> lines = SetupFileLines();

@@ -54,8 +54,8 @@ TEST_F(Program, AQuitDuringTheEngineTestIsNotTakenForACrash)
         {"the close button", [] { InjectCloseRequest(); }},
         {"Alt+F4",
          [] {
-             InjectKey(164, true);
-             InjectKey(115, true);
+             InjectKey(KeyLeftAlt, true);
+             InjectKey(KeyF4, true);
          }},
     };
     for (const Case& c : cases) {
@@ -69,10 +69,10 @@ TEST_F(Program, AQuitDuringTheEngineTestIsNotTakenForACrash)
                 quit = true;
                 c.quit();
                 ScheduleInput(at + 100, [] {
-                    InjectKey(115, false);
-                    InjectKey(164, false);
+                    InjectKey(KeyF4, false);
+                    InjectKey(KeyLeftAlt, false);
                 });
-                for (int32_t t = at + 3000; t < at + 30000; t += 1000) Press(t, 32, 200);
+                for (int32_t t = at + 3000; t < at + 30000; t += 1000) Press(t, KeySpace, 200);
             });
         };
         watch(1000);

@@ -266,11 +266,11 @@ protected:
             if (frame == 60) {
                 // Escape opens the pause menu inside this frame; let go of it and choose Continue.
                 for (int key : {37, 38, 39, 40}) InjectKey(key, false);
-                InjectKey(27, true);
+                InjectKey(KeyEscape, true);
                 int32_t now = TickMillis();
-                ScheduleInput(now + 100, [] { InjectKey(27, false); });
-                ScheduleInput(now + 400, [] { InjectKey(32, true); });
-                ScheduleInput(now + 500, [] { InjectKey(32, false); });
+                ScheduleInput(now + 100, [] { InjectKey(KeyEscape, false); });
+                ScheduleInput(now + 400, [] { InjectKey(KeySpace, true); });
+                ScheduleInput(now + 500, [] { InjectKey(KeySpace, false); });
             }
             GameFrame(g);
             prints.push_back(Fingerprint(g));

@@ -1,6 +1,7 @@
 // Score records and the score file: scrambling, timestamps, credentials,
 // reading and writing "nuscores.dat" in a temporary folder; the high-score
 // panel drawn on the headless platform; the name entry driven by keys.
+#include "framework_support.h"
 #include "program_support.h"
 
 #include <sys/wait.h>
@@ -56,7 +57,7 @@ protected:
     void SetUp() override
     {
         TempFolderTest::SetUp();
-        StartScores();
+        ResetFrameworkState();
         OpenLog("Debug.txt");
     }
     void TearDown() override
@@ -293,17 +294,21 @@ TEST_F(ScoreRecords, ADamagedLineIsDroppedAndTheOthersLoad)
     std::vector<std::string> lines = SplitLines(ReadBytes(ScoreFile));
     ASSERT_EQ(lines.size(), 4u);
     lines[2][5] = lines[2][5] == 'A' ? 'B' : 'A';
-    lines.insert(lines.begin() + 3, "|");                  // short: split unchanged, but holds no record
-    lines.insert(lines.begin() + 3, "");
+    // Too short to be scrambled, "|" is read as it stands: a record with no
+    // name and a score of 0, which loads.
+    lines.insert(lines.begin() + 3, "|");
+    lines.insert(lines.begin() + 3, "");                   // holds no "|": no record
     lines.insert(lines.begin() + 3, Scramble("no fields here", ""));
     lines[0] = lines[0].substr(2);                         // damaged credentials
     WriteBytes(ScoreFile, JoinLines(lines));
 
     StartScores();
     LoadScores();
+    ASSERT_EQ(LocalScores.size(), 3u);
     std::string names;
     for (const Scores& r : LocalScores) names += r.Name;
     EXPECT_EQ(names, "ca");
+    EXPECT_EQ(LocalScores.back().Score, 0);
     EXPECT_EQ(LoginName, "XXX");
     EXPECT_EQ(LoginPassword, "XXX");
     EXPECT_EQ(PlayerName, "c");
@@ -519,12 +524,7 @@ protected:
     void SetUp() override
     {
         HeadlessTest::SetUp();
-        StartScores();
-        ScreenWidth = 1280;
-        ScreenHeight = 960;
-        ResetSettingsDefaults();
-        ResetSpriteLimits();
-        SkipPhase = 0;
+        ResetFrameworkState();
         SetAutoMidHandle(true);
         IconsGlow = LoadAnimImage(std::string(KNOTRUNNER_DATA_DIR) + "/Common/icons.png", 16, 16, 0, 64,
                                   MaskedImage | FilteredImage);
@@ -714,15 +714,8 @@ protected:
     void SetUp() override
     {
         HeadlessTest::SetUp();
-        ClearScheduledInput();
+        ResetFrameworkState();
         Up = UpcallTable{};
-        StartScores();
-        ResetSettingsDefaults();
-        ResetSpriteLimits();
-        InGame = 0;
-        SettingsOpen = 0;
-        SkipPhase = 0;
-        LastFrameMillis = TickMillis();
     }
     void TearDown() override
     {
@@ -742,11 +735,11 @@ TEST_F(NameEntry, EscapeHeldOnOpeningWaitsAndBackspaceOnOneLetterLeavesNoName)
 {
     PlayerName = "A";
     const int32_t t0 = TickMillis();
-    InjectKey(27, true);
-    ScheduleInput(t0 + 200, [] { InjectKey(27, false); });
-    Press(t0 + 400, 8);
-    Press(t0 + 600, 8);   // an empty name stays empty
-    Press(t0 + 800, 13, 300);
+    InjectKey(KeyEscape, true);
+    ScheduleInput(t0 + 200, [] { InjectKey(KeyEscape, false); });
+    Press(t0 + 400, KeyBackspace);
+    Press(t0 + 600, KeyBackspace);   // an empty name stays empty
+    Press(t0 + 800, KeyEnter, 300);
     EnterName();
     EXPECT_EQ(PlayerName, "");
     EXPECT_GE(TickMillis(), t0 + 1100) << "returns once Enter is released";
@@ -766,7 +759,7 @@ TEST_F(NameEntry, TypedCharactersFromCode32AreAddedAndAClickEnds)
     InjectMouseButton(1, true);   // still held from the game
     ScheduleInput(t0 + 150, [] { InjectMouseButton(1, false); });
     for (int c : {int{'b'}, 7, int{' '}, 0xE9, int{'|'}}) ScheduleInput(t0 + 300, [c] { InjectChar(c); });
-    Press(t0 + 500, 27, 100);
+    Press(t0 + 500, KeyEscape, 100);
     EnterName();
     EXPECT_EQ(PlayerName, "Bob \xE9|");
     EXPECT_GE(TickMillis(), t0 + 600);
@@ -801,10 +794,10 @@ protected:
 
 TEST_F(ScoresAcrossRuns, ATypedNameIsSavedAfterTheGameAndSurvivesAKillAndARestart)
 {
-    Press(20000, 90);                  // start (Z)
-    Press(21000, 37, 100);             // left, into the wall after 17 steps
+    Press(20000, KeyZ);           // start
+    Press(21000, KeyLeft, 100);   // into the wall after 17 steps
     for (char c : std::string("Kim")) ScheduleInput(27000, [c] { InjectChar(c); });
-    Press(28000, 13);
+    Press(28000, KeyEnter);
     ScheduleInput(32000, [] { throw Killed{}; });   // no closing screen
     EXPECT_THROW(RunProgram(options), Killed);
     EXPECT_EQ(NamesInFile(), std::vector<std::string>{"PlayerKim"});

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <regex>
 
@@ -320,14 +322,14 @@ TEST_F(Headless, VirtualClockMovesOnlyWhenTheProgramSleeps)
 TEST_F(Headless, ScriptedSessionRunsToEndProgramAndReturns)
 {
     int32_t start = TickMillis();
-    ScheduleInput(start + 500, [] { InjectKey(27, true); });
-    ScheduleInput(start + 520, [] { InjectKey(27, false); });
+    ScheduleInput(start + 500, [] { InjectKey(KeyEscape, true); });
+    ScheduleInput(start + 520, [] { InjectKey(KeyEscape, false); });
     int frames = 0;
     EXPECT_THROW(
         {
             for (;;) {
                 Cls();
-                if (KeyWasHit(27)) EndProgram();
+                if (KeyWasHit(KeyEscape)) EndProgram();
                 Flip(-1);
                 ++frames;
             }
@@ -362,7 +364,23 @@ TEST(Memory, FiguresAreRealHeapNumbers)
     auto block = std::make_unique<std::vector<char>>(8 << 20, 'x');
     EXPECT_GE(MemoryInUse(), before + (8 << 20));
     block.reset();
-    EXPECT_GE(ReclaimMemory(), 0);
+#ifdef KNOTRUNNER_ASAN
+    EXPECT_EQ(ReclaimMemory(), 0) << "the sanitizer's allocator keeps its own memory";
+#else
+    // Small blocks come from the heap; freed together they leave its top free,
+    // kept there by a trim threshold above their total, until reclaimed.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    std::vector<std::unique_ptr<char[]>> blocks(1024);
+    for (auto& b : blocks) {
+        b = std::make_unique<char[]>(8 << 10);
+        b[0] = 1;
+    }
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) it->reset();
+    const int64_t freed = ReclaimMemory();
+    mallopt(M_TRIM_THRESHOLD, 128 << 10);
+    EXPECT_GE(freed, 4 << 20);
+    EXPECT_EQ(ReclaimMemory(), 0) << "nothing left to give back";
+#endif
 }
 
 } // namespace

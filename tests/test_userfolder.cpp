@@ -87,7 +87,7 @@ TEST_F(UserFolderProgram, WritesEverythingInTheUserFolderAndReadsItBackNextRun)
     const auto before = Contents(folder / "data");
     options.startFolder = (folder / "data").string();
     options.userFolder = (folder / "user").string();
-    Press(15000, 122);   // F11: a screenshot
+    Press(15000, KeyF11); // a screenshot
     QuitAt(20000);
     RunToEnd();
     EXPECT_EQ(Contents(folder / "data"), before);
