@@ -1,13 +1,15 @@
-// audio.cpp - sound and channel handles and the audio outputs.
+// audio.cpp - sound and channel handles, the channel API, and which output
+// plays them.
 //
 // Owns every sound handle (16-bit PCM kept in memory, so whichever output is
 // chosen later can still play it; sounds.cpp decodes the files), the table of
-// channels, the SDL outputs that pull from the program's own mixer
-// (mixer.cpp), and the optional OpenAL output where channels become AL
-// sources and sounds AL buffers. InitPlatform calls
-// InitAudioSystem; the game calls the Sound section of platform.h from its one
-// thread, while SDL calls the mixer from its own audio thread, so every change
-// of mixer state from the game side holds the device lock.
+// channels, the list of outputs and the selected one. The outputs themselves
+// are the SDL ones that pull from the program's own mixer (audio_sdl.cpp,
+// mixer.cpp) and the optional OpenAL one where channels become AL sources and
+// sounds AL buffers (audio_openal.cpp). InitPlatform calls InitAudioSystem;
+// the game calls the Sound section of platform.h from its one thread, while
+// SDL calls the mixer from its own audio thread, so every change of mixer
+// state from the game side holds the device lock.
 //
 // The outputs are listed once per InitAudioSystem: the SDL back ends that open,
 // then OpenAL's devices by name (not opened until chosen). An output that
@@ -19,17 +21,10 @@
 // running with no device (channels then only move when MixAudio is called),
 // and every call on an empty handle does nothing.
 #include "internal.h"
-#include "sound_records.h"
-
-#include <SDL.h>
-#include <AL/al.h>
-#include <AL/alc.h>
+#include "audio_outputs.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -38,200 +33,22 @@ const std::string FreePrefix = "FreeAudio ";
 const std::string OpenALPrefix = "OpenAL ";
 const std::string OpenALDefault = "OpenAL Default";
 
-constexpr int DeviceBufferFrames = 1024;
 constexpr double MinRate = 0.25, MaxRate = 4.0;
 
 enum class Output { None, Sdl, OpenAL };
 
 bool gInitialised = false;
 bool gUseDevice = false;
-bool gHoldsSdlAudio = false;            // our reference on SDL's audio subsystem
 std::vector<std::string> gFreeNames;    // probed once per InitAudioSystem
 std::vector<std::string> gOpenALNames;  // enumerated once per InitAudioSystem, never opened
 int gOpenALTried = 0;                   // 0 not yet, 1 worked, -1 failed
-bool gPretendALLost = false;            // InjectAudioDeviceLoss under OpenAL
 int32_t gLastConnectionCheck = 0;
 std::string gSelected;
 Output gOutput = Output::None;
-SDL_AudioDeviceID gDevice = 0;
-ALCdevice* gALDevice = nullptr;
-ALCcontext* gALContext = nullptr;
-unsigned gALGeneration = 0;             // bumped per OpenAL context; 0 is never live
-
-// Tables that handle destructors reach. Never freed, so a handle the game keeps
-// in a static can still die safely after this file's globals are gone.
-struct AudioTables {
-    std::vector<ChannelData*> channels;
-    std::vector<unsigned> alBuffers;    // buffers of the live OpenAL context
-};
-
-AudioTables& Tables()
-{
-    static AudioTables* tables = new AudioTables;
-    return *tables;
-}
-
-// Holds SDL's lock on the open device, if any, so the audio thread never sees
-// a half-made change. With no device (tests, no sound card) it does nothing.
-struct MixerLock {
-    SDL_AudioDeviceID id;
-    MixerLock() : id(gDevice) { if (id != 0) SDL_LockAudioDevice(id); }
-    ~MixerLock() { if (id != 0) SDL_UnlockAudioDevice(id); }
-    MixerLock(const MixerLock&) = delete;
-    MixerLock& operator=(const MixerLock&) = delete;
-};
 
 bool StartsWith(const std::string& text, const std::string& prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-// ---------------------------------------------------------------------------
-// The program's own mixer (mixer.cpp) as the SDL outputs pull from it
-
-// Callers hold the mixer lock (or the audio thread's own hold on it).
-void MixLocked(float* out, int frames) { MixChannels(Tables().channels, out, frames); }
-
-void SDLCALL DeviceCallback(void*, Uint8* stream, int bytes)
-{
-    const int frames = bytes / int(2 * sizeof(float));
-    if (frames > 0) MixLocked(reinterpret_cast<float*>(stream), frames);
-}
-
-SDL_AudioSpec MixerFormat()
-{
-    SDL_AudioSpec wanted{};
-    wanted.freq = AudioMixRate;
-    wanted.format = AUDIO_F32SYS;
-    wanted.channels = 2;
-    wanted.samples = DeviceBufferFrames;
-    wanted.callback = DeviceCallback;
-    return wanted;
-}
-
-// ---------------------------------------------------------------------------
-// OpenAL pieces
-
-bool ALLive() { return gALContext != nullptr; }
-
-bool ALOwns(unsigned generation) { return ALLive() && generation == gALGeneration; }
-
-void DetachSource(ChannelData& channel)
-{
-    if (channel.alSource == 0 || !ALOwns(channel.alGeneration)) return;
-    alSourceStop(channel.alSource);
-    alSourcei(channel.alSource, AL_BUFFER, 0);
-}
-
-// Looks at the AL source's state and notes when it has run out.
-bool ALChannelSounding(ChannelData& channel)
-{
-    if (!channel.active) return false;
-    if (channel.alSource == 0 || !ALOwns(channel.alGeneration)) {
-        channel.active = false;
-        return false;
-    }
-    ALint state = AL_STOPPED;
-    alGetSourcei(channel.alSource, AL_SOURCE_STATE, &state);
-    if (state == AL_STOPPED) channel.active = false;
-    return channel.active;
-}
-
-void ApplyALParameters(ChannelData& channel)
-{
-    if (channel.alSource == 0 || !ALOwns(channel.alGeneration)) return;
-    const ALuint source = channel.alSource;
-    alSourcef(source, AL_GAIN, channel.volume);
-    alSourcef(source, AL_PITCH, static_cast<float>(channel.rate));
-    // A point on the unit circle in front of the listener; AL only places
-    // mono buffers, so stereo sounds keep their own balance here.
-    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
-    const float x = channel.pan;
-    alSource3f(source, AL_POSITION, x, 0.0f, -std::sqrt(std::max(0.0f, 1.0f - x * x)));
-}
-
-// A source for the channel: a new one, or failing that (AL has a fixed number)
-// one taken from a channel that is not sounding.
-unsigned ChannelSource(ChannelData& channel)
-{
-    if (channel.alSource != 0 && ALOwns(channel.alGeneration)) return channel.alSource;
-    channel.alSource = 0;
-    alGetError();
-    ALuint source = 0;
-    alGenSources(1, &source);
-    if (alGetError() != AL_NO_ERROR || source == 0) {
-        source = 0;
-        for (ChannelData* other : Tables().channels) {
-            if (other == &channel || other->alSource == 0 || !ALOwns(other->alGeneration)) continue;
-            if (ALChannelSounding(*other)) continue;
-            DetachSource(*other);
-            source = other->alSource;
-            other->alSource = 0;
-            break;
-        }
-        if (source == 0) return 0;
-    }
-    channel.alSource = source;
-    channel.alGeneration = gALGeneration;
-    return source;
-}
-
-unsigned SoundBuffer(SoundData& sound)
-{
-    if (sound.alBuffer != 0 && ALOwns(sound.alGeneration)) return sound.alBuffer;
-    sound.alBuffer = 0;
-    alGetError();
-    ALuint buffer = 0;
-    alGenBuffers(1, &buffer);
-    if (alGetError() != AL_NO_ERROR || buffer == 0) return 0;
-    alBufferData(buffer, sound.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, sound.pcm.data(),
-                 static_cast<ALsizei>(sound.pcm.size() * sizeof(int16_t)), sound.rate);
-    if (alGetError() != AL_NO_ERROR) {
-        alDeleteBuffers(1, &buffer);
-        return 0;
-    }
-    sound.alBuffer = buffer;
-    sound.alGeneration = gALGeneration;
-    Tables().alBuffers.push_back(buffer);
-    return buffer;
-}
-
-bool OpenALOutput(const std::string& deviceName)
-{
-    ALCdevice* device = alcOpenDevice(deviceName.empty() ? nullptr : deviceName.c_str());
-    if (!device) return false;
-    ALCcontext* context = alcCreateContext(device, nullptr);
-    if (!context || !alcMakeContextCurrent(context)) {
-        if (context) alcDestroyContext(context);
-        alcCloseDevice(device);
-        return false;
-    }
-    // Channels are placed for panning only; distance must not change loudness.
-    alDistanceModel(AL_NONE);
-    gALDevice = device;
-    gALContext = context;
-    ++gALGeneration;
-    return true;
-}
-
-void CloseOpenAL()
-{
-    if (!ALLive()) return;
-    for (ChannelData* channel : Tables().channels) {
-        if (channel->alSource != 0 && ALOwns(channel->alGeneration)) {
-            alSourceStop(channel->alSource);
-            alDeleteSources(1, &channel->alSource);
-        }
-        channel->alSource = 0;
-    }
-    std::vector<unsigned>& buffers = Tables().alBuffers;
-    if (!buffers.empty()) alDeleteBuffers(static_cast<ALsizei>(buffers.size()), buffers.data());
-    buffers.clear();
-    alcMakeContextCurrent(nullptr);
-    alcDestroyContext(gALContext);
-    alcCloseDevice(gALDevice);
-    gALContext = nullptr;
-    gALDevice = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -249,28 +66,10 @@ void StopAllChannels()
     }
 }
 
-// Switches SDL to the named back end and opens its default device on our mixer.
-bool OpenSdlOutput(const std::string& backEnd)
-{
-    const char* current = SDL_GetCurrentAudioDriver();
-    if (!current || backEnd != current) {
-        if (SDL_AudioInit(backEnd.c_str()) != 0) return false;
-    }
-    SDL_AudioSpec want = MixerFormat();
-    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (id == 0) return false;
-    gDevice = id;
-    SDL_PauseAudioDevice(id, 0);
-    return true;
-}
-
 void CloseOutput()
 {
     StopAllChannels();
-    if (gDevice != 0) {
-        SDL_CloseAudioDevice(gDevice);
-        gDevice = 0;
-    }
+    CloseSdlOutput();
     CloseOpenAL();
     gOutput = Output::None;
 }
@@ -294,73 +93,22 @@ bool OpenOutput(const std::string& name)
     return false;
 }
 
-// SDL's file writer and null back end are no output for a player; they are
-// offered only when SDL_AUDIODRIVER names them (tests that record the sound).
-bool OfferedSdlBackEnd(const std::string& name)
-{
-    if (name != "disk" && name != "dummy") return true;
-    const char* wanted = std::getenv("SDL_AUDIODRIVER");
-    return wanted && name == wanted;
-}
-
-// One "FreeAudio <back end>" per SDL back end that starts and opens a default
-// output with our format.
-void ProbeSdlBackEnds()
-{
-    const int count = SDL_GetNumAudioDrivers();
-    for (int i = 0; i < count; ++i) {
-        const char* driver = SDL_GetAudioDriver(i);
-        if (!driver) continue;
-        const std::string name = driver;
-        if (!OfferedSdlBackEnd(name)) continue;
-        if (SDL_AudioInit(driver) != 0) continue;
-        SDL_AudioSpec want = MixerFormat();
-        const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-        if (id == 0) continue;
-        SDL_CloseAudioDevice(id);
-        const std::string entry = FreePrefix + name;
-        if (std::find(gFreeNames.begin(), gFreeNames.end(), entry) == gFreeNames.end()) gFreeNames.push_back(entry);
-    }
-}
-
-// "OpenAL Default" and then one "OpenAL <device>" per output device OpenAL
-// names. Asking for the names opens nothing, so a list is there even when
-// no device could be opened; EnableOpenAL finds that out.
-void ListOpenALDevices()
-{
-    // OpenAL Soft reports failed opens on stderr; ours are handled quietly.
-    // A user who wants its log can still set the variable.
-    setenv("ALSOFT_LOGLEVEL", "0", 0);
-    gOpenALNames = {OpenALDefault};
-    const bool all = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
-    const ALCchar* list = alcGetString(nullptr, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER);
-    // The list is a run of NUL-terminated names closed by an empty one.
-    for (const ALCchar* name = list; name && *name; name += std::strlen(name) + 1) {
-        const std::string entry = OpenALPrefix + name;
-        if (std::find(gOpenALNames.begin(), gOpenALNames.end(), entry) == gOpenALNames.end())
-            gOpenALNames.push_back(entry);
-    }
-}
-
 } // namespace
+
+AudioTables& Tables()
+{
+    static AudioTables* tables = new AudioTables;
+    return *tables;
+}
 
 // ---------------------------------------------------------------------------
 // Record lifetimes
 
-SoundData::~SoundData()
-{
-    if (alBuffer == 0 || !ALOwns(alGeneration)) return;
-    alDeleteBuffers(1, &alBuffer);
-    std::vector<unsigned>& buffers = Tables().alBuffers;
-    buffers.erase(std::remove(buffers.begin(), buffers.end(), alBuffer), buffers.end());
-}
+SoundData::~SoundData() { ReleaseALBuffer(*this); }
 
 ChannelData::~ChannelData()
 {
-    if (alSource != 0 && ALOwns(alGeneration)) {
-        alSourceStop(alSource);
-        alDeleteSources(1, &alSource);
-    }
+    ReleaseALSource(*this);
     MixerLock lock;
     std::vector<ChannelData*>& channels = Tables().channels;
     channels.erase(std::remove(channels.begin(), channels.end(), this), channels.end());
@@ -385,12 +133,10 @@ void InitAudioSystem(bool useDevice)
         gSelected = SilentDriver;
         return;
     }
-    gHoldsSdlAudio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    const char* current = SDL_GetCurrentAudioDriver();
-    const std::string initial = current ? current : "";
-    ProbeSdlBackEnds();
+    const std::string initial = StartSdlAudio();
+    gFreeNames = ProbeSdlBackEnds(FreePrefix);
     if (gFreeNames.empty()) gFreeNames = {SilentDriver};
-    ListOpenALDevices();
+    gOpenALNames = ListOpenALDevices(OpenALPrefix, OpenALDefault);
     // SDL's own pick first, then whatever else was found to work.
     std::vector<std::string> tries;
     if (!initial.empty()) tries.push_back(FreePrefix + initial);
@@ -409,17 +155,13 @@ void ShutdownAudioSystem()
 {
     if (!gInitialised) return;
     CloseOutput();
-    if (gUseDevice) {
-        if (gHoldsSdlAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        else if (SDL_GetCurrentAudioDriver()) SDL_AudioQuit();
-    }
-    gHoldsSdlAudio = false;
+    if (gUseDevice) StopSdlAudio();
     gInitialised = false;
     gUseDevice = false;
     gFreeNames.clear();
     gOpenALNames.clear();
     gOpenALTried = 0;
-    gPretendALLost = false;
+    PretendOpenALLost(false);
     gSelected.clear();
 }
 
@@ -450,9 +192,7 @@ bool EnableOpenAL()
         gOpenALTried = 1;       // already playing through it
         return true;
     }
-    ALCdevice* probe = alcOpenDevice(nullptr);
-    gOpenALTried = probe ? 1 : -1;
-    if (probe) alcCloseDevice(probe);
+    gOpenALTried = OpenALDefaultOpens() ? 1 : -1;
     return gOpenALTried > 0;
 }
 
@@ -491,7 +231,7 @@ void FallBackAfterLoss()
 {
     const std::string lost = gSelected;
     CloseOutput();
-    gPretendALLost = false;
+    PretendOpenALLost(false);
     std::vector<std::string> tries;
     if (StartsWith(lost, OpenALPrefix) && lost != OpenALDefault) tries.push_back(OpenALDefault);
     if (StartsWith(lost, FreePrefix)) tries.push_back(lost);
@@ -504,20 +244,11 @@ void FallBackAfterLoss()
         }
 }
 
-bool OpenALStillConnected()
-{
-    if (gPretendALLost) return false;
-    if (alcIsExtensionPresent(gALDevice, "ALC_EXT_disconnect") != ALC_TRUE) return true;
-    ALCint connected = ALC_TRUE;
-    alcGetIntegerv(gALDevice, alcGetEnumValue(gALDevice, "ALC_CONNECTED"), 1, &connected);
-    return connected != ALC_FALSE;
-}
-
 } // namespace
 
 void OnAudioDeviceRemoved(uint32_t deviceId, bool capture)
 {
-    if (capture || gOutput != Output::Sdl || deviceId != gDevice) return;
+    if (capture || gOutput != Output::Sdl || deviceId != SdlOutputDevice()) return;
     FallBackAfterLoss();
 }
 
@@ -533,28 +264,16 @@ void WatchAudioOutput(bool now)
 void InjectAudioDeviceLoss()
 {
     if (gOutput == Output::OpenAL) {
-        gPretendALLost = true;
+        PretendOpenALLost(true);
         WatchAudioOutput(true);
         return;
     }
     if (gOutput != Output::Sdl) return;
-    SDL_Event e{};
-    e.type = SDL_AUDIODEVICEREMOVED;
-    e.adevice.which = gDevice;
-    e.adevice.iscapture = 0;
-    SDL_PushEvent(&e);
-    PumpEvents();
+    InjectSdlDeviceRemoved();
 }
 
 // ---------------------------------------------------------------------------
 // Sounds
-
-std::string OpenALVersion()
-{
-    // OpenAL tells its version only inside a context; the one built against
-    // is what the system's package provides.
-    return std::string("OpenAL ") + KNOTRUNNER_OPENAL_VERSION;
-}
 
 TSound LoadSound(const std::string& path, int flags)
 {
@@ -589,20 +308,7 @@ void CueSound(const TSound& sound, const TChannel& channel)
     }
     ChannelData& ch = *channel;
     if (gOutput == Output::OpenAL) {
-        DetachSource(ch);
-        ch.sound = sound;
-        ch.position = 0;
-        ch.paused = true;
-        ch.viaOpenAL = true;
-        const unsigned source = ChannelSource(ch);
-        const unsigned buffer = source != 0 ? SoundBuffer(*sound) : 0;
-        ch.active = buffer != 0;
-        if (!ch.active) return;
-        alSourceStop(source);
-        alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
-        alSourcei(source, AL_LOOPING, sound->loop ? AL_TRUE : AL_FALSE);
-        ApplyALParameters(ch);
-        alSourceRewind(source);
+        CueOnOpenAL(sound, ch);
         return;
     }
     MixerLock lock;
@@ -651,12 +357,7 @@ void SetChannelPaused(const TChannel& channel, bool paused)
     if (!channel) return;
     ChannelData& ch = *channel;
     if (ch.viaOpenAL) {
-        ch.paused = paused;
-        if (!ALChannelSounding(ch)) return;
-        ALint state = AL_STOPPED;
-        alGetSourcei(ch.alSource, AL_SOURCE_STATE, &state);
-        if (paused && state == AL_PLAYING) alSourcePause(ch.alSource);
-        else if (!paused && (state == AL_INITIAL || state == AL_PAUSED)) alSourcePlay(ch.alSource);
+        PauseOnOpenAL(ch, paused);
         return;
     }
     MixerLock lock;

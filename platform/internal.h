@@ -36,7 +36,7 @@ void OnWindowOpened(double logicalW, double logicalH, int pixelW, int pixelH);
 std::string SdlVersion();             // graphics.cpp
 std::string FreeTypeVersion();        // images.cpp
 std::string PngVersion();
-std::string OpenALVersion();          // audio.cpp
+std::string OpenALVersion();          // audio_openal.cpp
 std::string VorbisVersion();
 
 // --- graphics.cpp -----------------------------------------------------------

@@ -1,11 +1,11 @@
 // mixer.cpp - the program's own software mixer: every channel that plays on
 // it (not on OpenAL) summed into interleaved stereo floats at AudioMixRate.
 //
-// Called by audio.cpp, from SDL's audio thread through the output's callback
-// or from the game's thread by MixAudio, always under the mixer lock. Each
-// channel is resampled by linear interpolation at its rate and panned by a
-// balance law; the sum is clipped to -1..1. Nothing here fails: an empty sound
-// just ends its channel.
+// Called from SDL's audio thread through the output's callback (audio_sdl.cpp)
+// or from the game's thread by MixAudio (audio.cpp), always under the mixer
+// lock. Each channel is resampled by linear interpolation at its rate and
+// panned by a balance law; the sum is clipped to -1..1. Nothing here fails: an
+// empty sound just ends its channel.
 #include "sound_records.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // sound_records.h - the records behind the TSound and TChannel handles, shared
-// by the handles and outputs (audio.cpp), the decoders that fill a sound from
-// a file (sounds.cpp) and the program's own mixer (mixer.cpp). Nothing outside
-// platform/ sees them.
+// by the handles (audio.cpp), the outputs (audio_sdl.cpp, audio_openal.cpp),
+// the decoders that fill a sound from a file (sounds.cpp) and the program's
+// own mixer (mixer.cpp). Nothing outside platform/ sees them.
 #pragma once
 
 #include "platform.h"
