@@ -9,15 +9,15 @@
 
 #include <array>
 
-constexpr int SfxCount = 200;                // ids 1..200
+constexpr int SfxCount = 200; // ids 1..200
 constexpr int ChannelSlotCount = 260;
-constexpr int FirstSfxSlot = 20;             // effects rotate through 20..255
+constexpr int FirstSfxSlot = 20; // effects rotate through 20..255
 constexpr int LastSfxSlot = 255;
-constexpr int ChimeSlot = 256;               // the start-up chime's channel
+constexpr int ChimeSlot = 256; // the start-up chime's channel
 
 extern std::array<TSound, SfxCount + 1> SfxTable;
 extern std::array<TChannel, ChannelSlotCount> ChannelSlots;
 extern int SfxCursor;
 
-void ResetSfxChannels();   // empty slots, cursor back to its start
+void ResetSfxChannels(); // empty slots, cursor back to its start
 void PlaySfx(int id, double rate, double volume, double pan);

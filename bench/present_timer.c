@@ -19,7 +19,10 @@
 #include <unistd.h>
 
 enum { MaxEvents = 1 << 20 };
-struct Event { char kind; int64_t start, end; };
+struct Event {
+    char kind;
+    int64_t start, end;
+};
 static struct Event events[MaxEvents];
 static int count;
 
@@ -35,7 +38,7 @@ static void Record(char kind, int64_t start, int64_t end)
     if (count < MaxEvents) events[count++] = (struct Event){kind, start, end};
 }
 
-static void *Next(const char *name) { return dlsym(RTLD_NEXT, name); }
+static void* Next(const char* name) { return dlsym(RTLD_NEXT, name); }
 
 /* The number of frame updates so far, kept in $PRESENT_TIMER_LIVE for the
  * bench's scripted input. The frame update paces itself with 1 ms sleeps,
@@ -44,7 +47,7 @@ static void *Next(const char *name) { return dlsym(RTLD_NEXT, name); }
  * readings begins the next update's pacing. */
 static long ticksSinceSleep = 2;
 static long updates;
-static FILE *live;
+static FILE* live;
 
 static void CountUpdate(int64_t start)
 {
@@ -52,7 +55,7 @@ static void CountUpdate(int64_t start)
     ++updates;
     Record('U', start, start);
     if (!live) {
-        const char *path = getenv("PRESENT_TIMER_LIVE");
+        const char* path = getenv("PRESENT_TIMER_LIVE");
         if (!path || !(live = fopen(path, "w"))) return;
     }
     rewind(live);
@@ -63,33 +66,33 @@ static void CountUpdate(int64_t start)
 uint64_t SDL_GetTicks64(void)
 {
     static uint64_t (*real)(void);
-    if (!real) real = (uint64_t (*)(void))Next("SDL_GetTicks64");
+    if (!real) real = (uint64_t(*)(void))Next("SDL_GetTicks64");
     ++ticksSinceSleep;
     return real();
 }
 
-void SDL_GL_SwapWindow(void *window)
+void SDL_GL_SwapWindow(void* window)
 {
-    static void (*real)(void *);
-    if (!real) real = (void (*)(void *))Next("SDL_GL_SwapWindow");
+    static void (*real)(void*);
+    if (!real) real = (void (*)(void*))Next("SDL_GL_SwapWindow");
     int64_t t0 = Now();
     real(window);
     Record('P', t0, Now());
 }
 
-void SDL_RenderPresent(void *renderer)
+void SDL_RenderPresent(void* renderer)
 {
-    static void (*real)(void *);
-    if (!real) real = (void (*)(void *))Next("SDL_RenderPresent");
+    static void (*real)(void*);
+    if (!real) real = (void (*)(void*))Next("SDL_RenderPresent");
     int64_t t0 = Now();
     real(renderer);
     Record('P', t0, Now());
 }
 
-int SDL_UpdateWindowSurface(void *window)
+int SDL_UpdateWindowSurface(void* window)
 {
-    static int (*real)(void *);
-    if (!real) real = (int (*)(void *))Next("SDL_UpdateWindowSurface");
+    static int (*real)(void*);
+    if (!real) real = (int (*)(void*))Next("SDL_UpdateWindowSurface");
     int64_t t0 = Now();
     int r = real(window);
     Record('P', t0, Now());
@@ -109,9 +112,9 @@ void SDL_Delay(uint32_t ms)
 
 static void Dump(void)
 {
-    const char *path = getenv("PRESENT_TIMER_OUT");
+    const char* path = getenv("PRESENT_TIMER_OUT");
     if (!path) return;
-    FILE *f = fopen(path, "w");
+    FILE* f = fopen(path, "w");
     if (!f) return;
     for (int i = 0; i < count; ++i)
         fprintf(f, "%c %lld %lld\n", events[i].kind, (long long)events[i].start, (long long)events[i].end);
@@ -134,8 +137,7 @@ void _Exit(int status)
     if (!real) real = (void (*)(int))Next("_Exit");
     Dump();
     real(status);
-    for (;;) {
-    }
+    for (;;) {}
 }
 
 __attribute__((constructor)) static void Start(void) { signal(SIGTERM, OnTerm); }

@@ -45,11 +45,11 @@ constexpr double LogicalW = 1280, LogicalH = 960;
 constexpr double TargetFps = 58;
 constexpr int StepN = 500, MaxN = 20000;
 constexpr int WarmUpFrames = 5;
-constexpr double StepSeconds = 0.5;     // per step of the sprites-held search
-constexpr double PointSeconds = 0.75;   // per fixed point (N = 5000, 20000)
-constexpr int PointRounds = 5;          // fixed points report the median of these
+constexpr double StepSeconds = 0.5;   // per step of the sprites-held search
+constexpr double PointSeconds = 0.75; // per fixed point (N = 5000, 20000)
+constexpr int PointRounds = 5;        // fixed points report the median of these
 constexpr int MinFrames = 5;
-constexpr double BusyCores = 0.3;       // other processes' load that spoils a sample
+constexpr double BusyCores = 0.3; // other processes' load that spoils a sample
 constexpr int BusyRetries = 1;
 constexpr int32_t Seed = 20240601;
 constexpr double HeldBar = 0.9, CpuBar = 1.25;
@@ -83,8 +83,8 @@ double MachineBusySeconds()
     std::FILE* f = std::fopen("/proc/stat", "r");
     if (!f) return 0;
     unsigned long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
-    int got = std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &user, &nice, &system, &idle, &iowait,
-                          &irq, &softirq, &steal);
+    int got = std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &user, &nice, &system, &idle, &iowait, &irq,
+                          &softirq, &steal);
     std::fclose(f);
     if (got != 8) return 0;
     return static_cast<double>(user + nice + system + irq + softirq + steal) /
@@ -157,16 +157,16 @@ struct Contender {
 
 struct Sample {
     double fps = 0, wallMs = 0, cpuMs = 0;
-    double otherCores = 0;  // cores' worth of CPU other processes took meanwhile
+    double otherCores = 0; // cores' worth of CPU other processes took meanwhile
     int frames = 0;
 };
 
 struct Result {
     std::string name;
     bool opened = false;
-    int held = 0;           // largest N at >= 58 fps, 0 if not even the first step
+    int held = 0; // largest N at >= 58 fps, 0 if not even the first step
     double heldFps = 0;
-    Sample at5000, at20000; // medians of the rounds
+    Sample at5000, at20000;            // medians of the rounds
     std::vector<double> roundCpu20000; // per round, 0 where it could not open
 };
 
@@ -241,8 +241,8 @@ void FindHeld(const std::vector<Contender>& contenders, std::vector<Result>& res
             Sample s = Measure(c, n, StepSeconds);
             c.close();
             bool holds = s.fps >= TargetFps;
-            std::printf("  %-20s N=%5d  %7.1f fps  %7.2f ms/frame  %6.2f cpu ms/frame%s%s\n", c.name.c_str(), n,
-                        s.fps, s.wallMs, s.cpuMs, holds ? "" : "  (below 58)", BusyNote(s).c_str());
+            std::printf("  %-20s N=%5d  %7.1f fps  %7.2f ms/frame  %6.2f cpu ms/frame%s%s\n", c.name.c_str(), n, s.fps,
+                        s.wallMs, s.cpuMs, holds ? "" : "  (below 58)", BusyNote(s).c_str());
             std::fflush(stdout);
             if (holds) {
                 r.held = n;
@@ -366,7 +366,7 @@ struct Reference {
     RefGL gl;
     GLuint texture = 0, vertexBuffer = 0, indexBuffer = 0;
     std::vector<RefVertex> vertices;
-    TPixmap dot;                        // frame 0 of the sheet, 16 x 16 RGBA
+    TPixmap dot; // frame 0 of the sheet, 16 x 16 RGBA
 };
 
 Reference Ref;
@@ -390,7 +390,8 @@ TPixmap CutDot(const std::string& path)
     return dot;
 }
 
-template <typename F> bool FetchGL(F& fn, const char* name)
+template <typename F>
+bool FetchGL(F& fn, const char* name)
 {
     fn = reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
     return fn != nullptr;
@@ -431,7 +432,7 @@ bool OpenReference()
     glViewport(0, 0, w, h);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(0, LogicalW, LogicalH, 0, -1, 1);   // logical units straight to the window
+    glOrtho(0, LogicalW, LogicalH, 0, -1, 1); // logical units straight to the window
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glDisable(GL_DEPTH_TEST);
@@ -458,8 +459,8 @@ bool OpenReference()
     }
     Ref.gl.GenBuffers(1, &Ref.indexBuffer);
     Ref.gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, Ref.indexBuffer);
-    Ref.gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)),
-                      indices.data(), GL_STATIC_DRAW);
+    Ref.gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)), indices.data(),
+                      GL_STATIC_DRAW);
     Ref.gl.GenBuffers(1, &Ref.vertexBuffer);
     Ref.gl.BindBuffer(GL_ARRAY_BUFFER, Ref.vertexBuffer);
     const auto stride = static_cast<GLsizei>(sizeof(RefVertex));
@@ -606,8 +607,7 @@ int main(int argc, char** argv)
     std::printf("sprite_bench: %d x %d window, %g x %g logical, icons %s\n", WindowW, WindowH, LogicalW, LogicalH,
                 iconsPath.c_str());
     if (defaultMalloc) std::printf("glibc's default heap thresholds\n");
-    if (DisplayServer < 0)
-        std::printf("display server not found: its work on our swaps counts as other load\n");
+    if (DisplayServer < 0) std::printf("display server not found: its work on our swaps counts as other load\n");
     std::printf("workload: N sprites of frame 0 per frame, rotated, scale 2, black, alpha 0, alpha blend; "
                 "Flip(0) and one pixel read back per frame\n\n");
     std::fflush(stdout);
@@ -627,8 +627,8 @@ int main(int argc, char** argv)
         for (const Contender& c : contenders) {
             if (!c.open()) continue;
             Sample s = Measure(c, fixedN, fixedSeconds);
-            std::printf("%-20s N=%5d  %4d frames  %7.1f fps  %7.2f ms/frame  %6.2f cpu ms/frame%s\n",
-                        c.name.c_str(), fixedN, s.frames, s.fps, s.wallMs, s.cpuMs, BusyNote(s).c_str());
+            std::printf("%-20s N=%5d  %4d frames  %7.1f fps  %7.2f ms/frame  %6.2f cpu ms/frame%s\n", c.name.c_str(),
+                        fixedN, s.frames, s.fps, s.wallMs, s.cpuMs, BusyNote(s).c_str());
             c.close();
         }
         ShutdownPlatform();

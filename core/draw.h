@@ -15,8 +15,8 @@
 extern int ScreenWidth;
 extern int ScreenHeight;
 
-constexpr int FontTableSize = 30;   // (family - 1) * 10 + size index 0..8
-constexpr int FontSlotCount = 20;   // slots 1..13 filled
+constexpr int FontTableSize = 30; // (family - 1) * 10 + size index 0..8
+constexpr int FontSlotCount = 20; // slots 1..13 filled
 extern std::array<TFont, FontTableSize> FontTable;
 extern std::array<TFont, FontSlotCount> FontSlots;
 
@@ -27,12 +27,12 @@ constexpr int ParticleSprites = 3;
 constexpr int SpriteCategories = 20;
 extern std::array<int, SpriteCategories> SpriteLimit;
 extern std::array<int, SpriteCategories> SpriteCount;
-void ResetSpriteLimits();           // 50000 main and glow, 0 for the rest
+void ResetSpriteLimits(); // 50000 main and glow, 0 for the rest
 
 struct Colour3 {
     double r, g, b;
 };
-extern Colour3 BackdropColour;      // eased towards the target every frame
+extern Colour3 BackdropColour; // eased towards the target every frame
 extern Colour3 BackdropTarget;
 
 // The program's blend kinds, mapped onto the platform's modes. The two

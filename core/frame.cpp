@@ -32,7 +32,8 @@ void DrawOverlay()
     DrawTextAligned(2, 2, std::to_string(DisplayFps), 0, 0);
     SetDrawFont(FontSlots[2]);
     auto budget = [](int c) {
-        return std::to_string(SpriteCount[static_cast<size_t>(c)]) + "/" + std::to_string(SpriteLimit[static_cast<size_t>(c)]);
+        return std::to_string(SpriteCount[static_cast<size_t>(c)]) + "/" +
+               std::to_string(SpriteLimit[static_cast<size_t>(c)]);
     };
     DrawTextAligned(2, 40, "Collection : " + std::to_string(LastReclaim), 0, 0);
     DrawTextAligned(2, 60, "Used Memory : " + std::to_string(MemoryInUse()), 0, 0);

@@ -9,14 +9,14 @@
 
 #include <cstdint>
 
-extern int CursorX, CursorY;           // pointer in logical units, this frame
+extern int CursorX, CursorY; // pointer in logical units, this frame
 extern int PrevCursorX, PrevCursorY;
-extern int LeftClicked, RightClicked;  // clicks since the previous frame
+extern int LeftClicked, RightClicked; // clicks since the previous frame
 extern int SettingsOpen;
-extern double PanelOffset;             // settings panel's slide, PanelHiddenOffset..PanelRestOffset
+extern double PanelOffset; // settings panel's slide, PanelHiddenOffset..PanelRestOffset
 extern int ShowDebugOverlay;
-extern int SkipPhase;                  // flips every frame; 1 = not presented when skipping
-extern int InGame;                     // 0 title, 1 playing, 2 pause menu open
+extern int SkipPhase; // flips every frame; 1 = not presented when skipping
+extern int InGame;    // 0 title, 1 playing, 2 pause menu open
 extern int32_t LastFrameMillis;
 
 // The settings panel hangs from the top of the surface: `PanelOffset` slides it

@@ -13,8 +13,8 @@ constexpr int WeekNumber = 271;
 inline const std::string TitlePrefix = "Lumbrix - ";
 inline const std::string GameTitle = "Knotrunner";
 inline const std::string ShortTitle = "Knotrun!!!";
-extern std::string WindowTitle;   // built at start-up
-std::string GameFolderName();     // "271/": the release number in three digits
+extern std::string WindowTitle; // built at start-up
+std::string GameFolderName();   // "271/": the release number in three digits
 
 // Slots of `Settings` that carry a meaning; every other slot stays 0.
 constexpr int Fullscreen = 1;
@@ -30,7 +30,7 @@ constexpr int MusicVolume = 13;
 constexpr int AudioDriver = 14;
 
 constexpr int SettingSlots = 100;
-constexpr int BindingSlots = 101;  // (player - 1) * 20 + action; slot 100 unused
+constexpr int BindingSlots = 101; // (player - 1) * 20 + action; slot 100 unused
 constexpr int ActionsPerPlayer = 20;
 // The actions of one player's slots that carry a meaning.
 constexpr int ActionUp = 0, ActionLeft = 3, ActionRight = 5, ActionDown = 8;

@@ -7,6 +7,6 @@
 
 #include <string>
 
-bool OpenLog(const std::string& path);  // replaces any earlier log there
+bool OpenLog(const std::string& path); // replaces any earlier log there
 void Log(const std::string& text);
 void CloseLog();

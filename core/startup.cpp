@@ -36,8 +36,9 @@ void SetStartDefaults()
 void WriteLogHeader()
 {
     const std::string dashes(28, '-');
-    for (const std::string& line : {std::string("Orvenna's Pindrove Engine"), dashes, "Week #" + std::to_string(WeekNumber),
-                                    dashes, WindowTitle, dashes, std::string(), std::string("Loading")})
+    for (const std::string& line :
+         {std::string("Orvenna's Pindrove Engine"), dashes, "Week #" + std::to_string(WeekNumber), dashes, WindowTitle,
+          dashes, std::string(), std::string("Loading")})
         Log(line);
 }
 
@@ -54,8 +55,7 @@ void EnterGameFolder()
     if (ChangeFolder(GameFolderName())) return;
     if (MakeFolder(GameFolderName()) && ChangeFolder(GameFolderName()))
         Log("Could not find the game folder " + GameFolderName() + ", made an empty one.");
-    else
-        Log("Could not find or make the game folder " + GameFolderName() + ".");
+    else Log("Could not find or make the game folder " + GameFolderName() + ".");
 }
 
 } // namespace
@@ -83,7 +83,7 @@ void StartProgram()
     Log("Grabbing Previous Scores");
     Log("");
     EnterGameFolder();
-    SetLeaveHandler(LeaveSaving);   // from here on the saves find their folders
+    SetLeaveHandler(LeaveSaving); // from here on the saves find their folders
     DebugTrace(CurrentFolder());
     int32_t shownUntil = TickMillis() + LoadingScreenMillis;
     Call(Up.ApplyGraphics);

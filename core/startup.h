@@ -11,6 +11,6 @@
 
 constexpr int LoadingScreenMillis = 2500;
 
-void SetStartDefaults();        // every global to its start-up value
+void SetStartDefaults(); // every global to its start-up value
 void WriteLogHeader();
 [[noreturn]] void StartProgram();

@@ -166,15 +166,13 @@ void ReleaseTabLatch(TitleState& s)
 void DrawGameLogo(const TitleState& s, int panelW)
 {
     SetColour(255, 255, 255, 1);
-    DrawImageFrame(GameLogo, (ScreenWidth - panelW) / 2, ScreenHeight / 2 - ImageHeight(GameLogo) / 2 + SlideOffset(s), 0);
+    DrawImageFrame(GameLogo, (ScreenWidth - panelW) / 2, ScreenHeight / 2 - ImageHeight(GameLogo) / 2 + SlideOffset(s),
+                   0);
 }
 
 } // namespace
 
-std::string StartPrompt()
-{
-    return "Press Start (" + Call(Up.InputName, KeyBinding[ActionButton1]) + ") To Begin";
-}
+std::string StartPrompt() { return "Press Start (" + Call(Up.InputName, KeyBinding[ActionButton1]) + ") To Begin"; }
 
 void SetInstructionLines()
 {

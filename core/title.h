@@ -8,11 +8,11 @@
 #include <array>
 #include <string>
 
-extern int GameMode;   // 0 Easy, 1 Medium, 2 Hard
-extern std::array<std::string, 100> InstructionLines;  // About page, lines 1..31
+extern int GameMode;                                  // 0 Easy, 1 Medium, 2 Hard
+extern std::array<std::string, 100> InstructionLines; // About page, lines 1..31
 
 void SetInstructionLines();
-std::string StartPrompt();   // the title's "Press Start (...) To Begin" for player 1's Button1
+std::string StartPrompt(); // the title's "Press Start (...) To Begin" for player 1's Button1
 [[noreturn]] void TitleLoop();
 [[noreturn]] void ClosingScreen();
 // The platform's leave handler (a signal, a lost display): saves the settings

@@ -18,17 +18,17 @@ struct UpcallTable {
     std::function<void()> SaveSetup;
     std::function<void()> SetupJoysticks;
     std::function<void()> ApplyGraphics;
-    std::function<void()> ForgetCrashMarker;    // a clean leave is not a crash
-    std::function<void()> ShowAlreadyRunning;   // a second copy's only screen
+    std::function<void()> ForgetCrashMarker;  // a clean leave is not a crash
+    std::function<void()> ShowAlreadyRunning; // a second copy's only screen
     std::function<void()> SettingsPanel;
     std::function<int(int action, int player)> ControlHeld;
-    std::function<int()> CaptureInput;       // an input code held now, or 0
+    std::function<int()> CaptureInput; // an input code held now, or 0
     std::function<std::string(int code)> InputName;
     // audio/
     std::function<void(int id, double rate, double volume, double pan)> PlaySfx;
     // scores/
-    std::function<void()> StartScores;      // the start-up state and the default key
-    std::function<void()> ReloadScores;     // saves what this run added, then reads the file
+    std::function<void()> StartScores;  // the start-up state and the default key
+    std::function<void()> ReloadScores; // saves what this run added, then reads the file
     std::function<void()> SaveScores;
     std::function<void()> CleanCredentials;
     std::function<void(int panelX, int panelW, int shown)> DrawHiscoreTab;
@@ -36,7 +36,7 @@ struct UpcallTable {
     // game/
     std::function<void()> LoadGameAssets;
     std::function<void()> RunGame;
-    std::function<int()> RunPendingReplay;   // 1 when the score panel's replay was watched
+    std::function<int()> RunPendingReplay; // 1 when the score panel's replay was watched
     std::function<void()> DrawScorePopups;
     std::function<void()> DrawMessages;
     std::function<void(const std::string& text, int code)> AddMessage;

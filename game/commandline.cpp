@@ -32,9 +32,13 @@ const std::array<OptionRow, 7> Options = {{
     {"--user-dir", "DIR", "write settings, log, scores and screenshots under DIR",
      [](CommandLine& l, const std::string& value) { l.userDir = value; }},
     {"--replay", "FILE", "watch a recorded game, then play as usual",
-     [](CommandLine& l, const std::string& value) { l.replay = {WatchOption, value}; }},
+     [](CommandLine& l, const std::string& value) {
+         l.replay = {WatchOption, value};
+     }},
     {"--verify", "FILE", "re-play a recorded game without a window and say whether its score is reproduced",
-     [](CommandLine& l, const std::string& value) { l.replay = {VerifyOption, value}; }},
+     [](CommandLine& l, const std::string& value) {
+         l.replay = {VerifyOption, value};
+     }},
 }};
 
 const OptionRow* FindOption(const std::string& name)
@@ -89,11 +93,12 @@ std::string UsageLine()
 
 std::vector<std::string> HelpLines()
 {
-    std::vector<std::string> lines = {UsageLine(), "", GameTitle + ", release " + std::to_string(WeekNumber) +
-                                                           ": eat every dot, never cross your own trail.",
-                                      ""};
+    std::vector<std::string> lines = {
+        UsageLine(), "",
+        GameTitle + ", release " + std::to_string(WeekNumber) + ": eat every dot, never cross your own trail.", ""};
     for (const OptionRow& row : Options) {
-        std::string left = "  " + std::string(row.name) + (row.valueName.empty() ? "" : " " + std::string(row.valueName));
+        std::string left =
+            "  " + std::string(row.name) + (row.valueName.empty() ? "" : " " + std::string(row.valueName));
         left.resize(std::max<size_t>(left.size() + 2, 18), ' ');
         lines.push_back(left + std::string(row.help));
     }
@@ -116,11 +121,12 @@ ProgramFolders ChooseFolders(const std::string& programFolder, const std::string
 std::vector<std::string> VersionLines(const ProgramFolders& folders)
 {
     const std::string data = FolderShown(folders.data) + std::string(DataFolderName) + "/";
-    const std::string user = folders.user.empty() ? data : FolderShown(folders.user) + std::string(DataFolderName) + "/";
+    const std::string user =
+        folders.user.empty() ? data : FolderShown(folders.user) + std::string(DataFolderName) + "/";
     std::string libraries;
     for (const std::string& library : LibraryVersions()) libraries += (libraries.empty() ? "" : ", ") + library;
-    return {GameTitle + " release " + std::to_string(WeekNumber), "data folder: " + data,
-            "files written to: " + user, "libraries: " + libraries};
+    return {GameTitle + " release " + std::to_string(WeekNumber), "data folder: " + data, "files written to: " + user,
+            "libraries: " + libraries};
 }
 
 void LoadSetupForRun()

@@ -21,26 +21,26 @@
 struct CommandLine {
     bool help = false;
     bool version = false;
-    int fullScreenThisRun = -1;   // -1 as saved, 0 windowed, 1 full screen
-    std::string userDir;          // "" = chosen by ChooseFolders
-    ReplayOption replay;          // --replay FILE or --verify FILE
-    std::string error;            // set when the arguments were not understood
+    int fullScreenThisRun = -1; // -1 as saved, 0 windowed, 1 full screen
+    std::string userDir;        // "" = chosen by ChooseFolders
+    ReplayOption replay;        // --replay FILE or --verify FILE
+    std::string error;          // set when the arguments were not understood
 };
 
 struct OptionRow {
-    std::string_view name;        // "--user-dir"
-    std::string_view valueName;   // "DIR", or "" for an option without a value
-    std::string_view help;        // one line for --help
+    std::string_view name;      // "--user-dir"
+    std::string_view valueName; // "DIR", or "" for an option without a value
+    std::string_view help;      // one line for --help
     void (*apply)(CommandLine& line, const std::string& value);
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
-std::string UsageLine();                 // "usage: knotrunner [--help] ..."
-std::vector<std::string> HelpLines();    // what --help prints
+std::string UsageLine();              // "usage: knotrunner [--help] ..."
+std::vector<std::string> HelpLines(); // what --help prints
 
 struct ProgramFolders {
-    std::string data;   // holds "Files/"; ends in "/"
-    std::string user;   // "" = files are written in the data folder; else its writable twin
+    std::string data; // holds "Files/"; ends in "/"
+    std::string user; // "" = files are written in the data folder; else its writable twin
 };
 
 // programFolder ends in "/"; userDir is --user-dir ("" when not given).
@@ -49,7 +49,7 @@ std::vector<std::string> VersionLines(const ProgramFolders& folders);
 
 // --windowed / --fullscreen: the graphics of this run only. The settings file
 // keeps what it said unless the player changes it on the settings panel.
-extern int FullScreenThisRun;   // -1 none
+extern int FullScreenThisRun; // -1 none
 void LoadSetupForRun();
 void SaveSetupForRun();
 

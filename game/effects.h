@@ -10,17 +10,17 @@
 #include <list>
 #include <string>
 
-struct icle {         // one particle
+struct icle { // one particle
     float x, y, gx, gy;
     int r, g, b;
 };
-struct ore {          // one score popup
+struct ore { // one score popup
     int n;
     float x, y;
     int t;
     int r, g, b;
 };
-struct ment {         // one message
+struct ment { // one message
     int tick;
     std::string txt;
     int c;

@@ -151,7 +151,8 @@ void DrawBoard()
     SetScaleXY(0.5);
     for (int x = -1; x <= BoardColumns; ++x)
         for (int y = -1; y <= BoardRows; ++y) {
-            if (OnBoard(x, y) && Cell(x, y) > 0) DrawBudgeted(GameGfx, ox + 32 * x, oy + 32 * y, Cell(x, y) - 1, MainSprites);
+            if (OnBoard(x, y) && Cell(x, y) > 0)
+                DrawBudgeted(GameGfx, ox + 32 * x, oy + 32 * y, Cell(x, y) - 1, MainSprites);
             if (x == -1 || y == -1 || x == BoardColumns || y == BoardRows)
                 DrawBudgeted(GameGfx, ox + 32 * x, oy + 32 * y, BorderFrame, MainSprites);
         }
@@ -232,8 +233,8 @@ void ReadDirections(GameState& g, int held)
         bool vertical;
         int qx, qy;
     };
-    constexpr Row rows[] = {{HeldUp, true, 0, -1}, {HeldDown, true, 0, 1}, {HeldLeft, false, -1, 0},
-                            {HeldRight, false, 1, 0}};
+    constexpr Row rows[] = {
+        {HeldUp, true, 0, -1}, {HeldDown, true, 0, 1}, {HeldLeft, false, -1, 0}, {HeldRight, false, 1, 0}};
     for (const Row& r : rows) {
         bool free = r.vertical ? g.dy == 0 : g.dx == 0;
         if (!free || (held & r.bit) == 0) continue;

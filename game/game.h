@@ -22,11 +22,11 @@ constexpr int Dot = 3;
 constexpr int Block = 4;
 constexpr int Bomb = 6;
 
-constexpr int BorderFrame = 4;  // frame of "gfx.png" drawn around the board
+constexpr int BorderFrame = 4; // frame of "gfx.png" drawn around the board
 constexpr int MaxBlocks = 120;
 
 extern std::array<int, BoardColumns * BoardRows> Board;
-int& Cell(int x, int y);        // x 0..31, y 0..25; the caller keeps them on the board
+int& Cell(int x, int y); // x 0..31, y 0..25; the caller keeps them on the board
 bool OnBoard(int x, int y);
 
 // Phases of a game.
@@ -40,18 +40,18 @@ struct GameState {
     int phase = Generate;
     int stepTimer = 0;
     int stepPeriod = 11;
-    int dx = 0, dy = 0, qx = 0, qy = 0;   // direction and queued direction
-    int hx = StartX, hy = StartY;         // head
+    int dx = 0, dy = 0, qx = 0, qy = 0; // direction and queued direction
+    int hx = StartX, hy = StartY;       // head
     int dotCount = 0, dotsLeft = 0;
     int bonusCountdown = 20;
     int endReason = EndRunning;
-    int bx = 0, by = 0;                   // background offset
+    int bx = 0, by = 0; // background offset
 };
 
 // Lays out a level on `Board`; returns the number of dots placed. Items that
 // no longer fit anywhere (levels in the nineties and beyond) are left out.
 int GenerateLevel(int gameMode, int levelNumber);
 GameState StartGame();
-void GameFrame(GameState& g);     // one frame: draw, step, controls, FrameUpdate
-void ShowGameOver();              // "Game Over" over the last frame, for 1.5 s
+void GameFrame(GameState& g); // one frame: draw, step, controls, FrameUpdate
+void ShowGameOver();          // "Game Over" over the last frame, for 1.5 s
 void RunGame();

@@ -10,8 +10,8 @@
 
 #include "platform.h"
 
-extern TImage GrassImage;   // 512 x 512 background tile
-extern TImage GameGfx;      // 16 frames of 64 x 64: trail, bonus, dot, block, border, bomb
+extern TImage GrassImage; // 512 x 512 background tile
+extern TImage GameGfx;    // 16 frames of 64 x 64: trail, bonus, dot, block, border, bomb
 extern int TargetFps;
 
 void EngineTest(int targetFps, int testScale);

@@ -10,5 +10,5 @@
 #include "platform.h"
 
 void WireUpcalls();
-void ResetRunState();   // the subsystems' run state back to before start-up
+void ResetRunState(); // the subsystems' run state back to before start-up
 [[noreturn]] void RunProgram(const PlatformOptions& options);

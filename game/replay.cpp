@@ -26,10 +26,10 @@ constexpr int TapeIdle = 0, TapeRecording = 1, TapePlaying = 2;
 constexpr int LastKeyCode = 255, LastMouseButton = 3;
 
 int State = TapeIdle;
-Replay Tape;                 // the game being recorded, or the replay being played
-bool TapeOverflow = false;   // a game longer than a replay may hold: not stored
-size_t RunIndex = 0;         // playback: the run of the current frame
-int64_t RunUsed = 0;         //           and how many of its frames have gone
+Replay Tape;               // the game being recorded, or the replay being played
+bool TapeOverflow = false; // a game longer than a replay may hold: not stored
+size_t RunIndex = 0;       // playback: the run of the current frame
+int64_t RunUsed = 0;       //           and how many of its frames have gone
 int64_t FramesDone = 0;
 bool Watching = false;
 bool Aborted = false;

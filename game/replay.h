@@ -22,13 +22,13 @@
 #include <string>
 
 // Hooks of the game's frame (game.cpp).
-void BeginRecording();                 // before StartGame: notes the random state
-int FrameHeld();                       // the directions this frame reads, sampled once
-void BeforeFrameUpdate();              // watching: the banner, and any key or click ends it
+void BeginRecording();    // before StartGame: notes the random state
+int FrameHeld();          // the directions this frame reads, sampled once
+void BeforeFrameUpdate(); // watching: the banner, and any key or click ends it
 // After FrameUpdate: records or replays the frame; returns the pause choice
 // the game acts on (the live one when recording, the recorded one on playback).
 int FinishFrame(int held, int pause, int32_t seedBefore);
-bool PlaybackOver();                   // the inputs are used up or the watcher ended it
+bool PlaybackOver(); // the inputs are used up or the watcher ended it
 // After the record is stored: writes the recorded game to the replay folder.
 void StoreRecording(const Scores& record, int level);
 
@@ -36,8 +36,8 @@ struct ReplayOutcome {
     int64_t score = 0;
     int level = 0;
     int64_t frames = 0;
-    bool finished = false;   // the game ended (crash or Quit) on its own
-    bool aborted = false;    // the watcher pressed a key
+    bool finished = false; // the game ended (crash or Quit) on its own
+    bool aborted = false;  // the watcher pressed a key
 };
 
 // Plays a replay through the game's own frames; watching draws, sounds and

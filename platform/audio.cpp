@@ -39,9 +39,9 @@ enum class Output { None, Sdl, OpenAL };
 
 bool gInitialised = false;
 bool gUseDevice = false;
-std::vector<std::string> gFreeNames;    // probed once per InitAudioSystem
-std::vector<std::string> gOpenALNames;  // enumerated once per InitAudioSystem, never opened
-int gOpenALTried = 0;                   // 0 not yet, 1 worked, -1 failed
+std::vector<std::string> gFreeNames;   // probed once per InitAudioSystem
+std::vector<std::string> gOpenALNames; // enumerated once per InitAudioSystem, never opened
+int gOpenALTried = 0;                  // 0 not yet, 1 worked, -1 failed
 int32_t gLastConnectionCheck = 0;
 std::string gSelected;
 Output gOutput = Output::None;
@@ -189,7 +189,7 @@ bool EnableOpenAL()
     if (!gInitialised || !gUseDevice) return false;
     if (gOpenALTried != 0) return gOpenALTried > 0;
     if (gOutput == Output::OpenAL) {
-        gOpenALTried = 1;       // already playing through it
+        gOpenALTried = 1; // already playing through it
         return true;
     }
     gOpenALTried = OpenALDefaultOpens() ? 1 : -1;
@@ -212,10 +212,7 @@ bool SelectAudioDriver(const std::string& name)
     return false;
 }
 
-std::string SelectedAudioDriver()
-{
-    return gSelected.empty() ? SilentDriver : gSelected;
-}
+std::string SelectedAudioDriver() { return gSelected.empty() ? SilentDriver : gSelected; }
 
 // ---------------------------------------------------------------------------
 // Losing the output (a USB headset pulled out)
@@ -322,7 +319,7 @@ void CueSound(const TSound& sound, const TChannel& channel)
 void SetChannelVolume(const TChannel& channel, double volume)
 {
     if (!channel) return;
-    const double v = volume >= 0 ? std::min(volume, 1.0) : 0.0;   // NaN ends up 0
+    const double v = volume >= 0 ? std::min(volume, 1.0) : 0.0; // NaN ends up 0
     {
         MixerLock lock;
         channel->volume = static_cast<float>(v);

@@ -23,8 +23,8 @@ namespace {
 
 ALCdevice* gALDevice = nullptr;
 ALCcontext* gALContext = nullptr;
-unsigned gALGeneration = 0;             // bumped per OpenAL context; 0 is never live
-bool gPretendALLost = false;            // InjectAudioDeviceLoss under OpenAL
+unsigned gALGeneration = 0;  // bumped per OpenAL context; 0 is never live
+bool gPretendALLost = false; // InjectAudioDeviceLoss under OpenAL
 
 bool ALLive() { return gALContext != nullptr; }
 

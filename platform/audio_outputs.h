@@ -19,7 +19,7 @@
 // in a static can still die safely after the audio files' globals are gone.
 struct AudioTables {
     std::vector<ChannelData*> channels;
-    std::vector<unsigned> alBuffers;    // buffers of the live OpenAL context
+    std::vector<unsigned> alBuffers; // buffers of the live OpenAL context
 };
 AudioTables& Tables();
 
@@ -45,7 +45,7 @@ void StopSdlAudio();
 std::vector<std::string> ProbeSdlBackEnds(const std::string& prefix);
 bool OpenSdlOutput(const std::string& backEnd);
 void CloseSdlOutput();
-uint32_t SdlOutputDevice();             // 0 when no SDL output is open
+uint32_t SdlOutputDevice(); // 0 when no SDL output is open
 void InjectSdlDeviceRemoved();
 
 // --- audio_openal.cpp -------------------------------------------------------
@@ -64,6 +64,6 @@ void CloseOpenAL();
 // "<prefix>Default" and then one "<prefix><device>" per output device OpenAL
 // names, without opening any.
 std::vector<std::string> ListOpenALDevices(const std::string& prefix, const std::string& defaultName);
-bool OpenALDefaultOpens();              // opens and closes the default device
+bool OpenALDefaultOpens(); // opens and closes the default device
 bool OpenALStillConnected();
-void PretendOpenALLost(bool lost);      // InjectAudioDeviceLoss under OpenAL
+void PretendOpenALLost(bool lost); // InjectAudioDeviceLoss under OpenAL

@@ -21,7 +21,7 @@ namespace {
 
 constexpr int DeviceBufferFrames = 1024;
 
-bool gHoldsSdlAudio = false;            // our reference on SDL's audio subsystem
+bool gHoldsSdlAudio = false; // our reference on SDL's audio subsystem
 SDL_AudioDeviceID gDevice = 0;
 
 void SDLCALL DeviceCallback(void*, Uint8* stream, int bytes)
@@ -52,8 +52,14 @@ bool OfferedSdlBackEnd(const std::string& name)
 
 } // namespace
 
-MixerLock::MixerLock() : id(gDevice) { if (id != 0) SDL_LockAudioDevice(id); }
-MixerLock::~MixerLock() { if (id != 0) SDL_UnlockAudioDevice(id); }
+MixerLock::MixerLock() : id(gDevice)
+{
+    if (id != 0) SDL_LockAudioDevice(id);
+}
+MixerLock::~MixerLock()
+{
+    if (id != 0) SDL_UnlockAudioDevice(id);
+}
 
 void MixLocked(float* out, int frames) { MixChannels(Tables().channels, out, frames); }
 

@@ -39,14 +39,14 @@ unsigned Generation = 1;
 std::string Caption = "Knotrunner";
 TPixmap WindowIcon;
 int PixelW = 0, PixelH = 0;
-int OpenedW = 0, OpenedH = 0;          // the window's size as opened, in window units
+int OpenedW = 0, OpenedH = 0; // the window's size as opened, in window units
 bool OpenedFullscreen = false;
 double LogicalW = 1, LogicalH = 1;
-double ToPixelX = 1, ToPixelY = 1;     // logical units -> window pixels
+double ToPixelX = 1, ToPixelY = 1; // logical units -> window pixels
 int RefreshRate = 60;
 bool FullscreenOpen = false;
-double LastPacedFlip = 0;              // milliseconds, fractional: periods are not whole
-bool Unsubmitted = false;              // drawn since the back end was last handed the frame
+double LastPacedFlip = 0; // milliseconds, fractional: periods are not whole
+bool Unsubmitted = false; // drawn since the back end was last handed the frame
 size_t QuadsSinceSubmit = 0;
 
 // Draw state.
@@ -65,7 +65,7 @@ int PendingBlend = 0;
 TImage WhitePixel;
 
 int Presented = 0;
-double VirtualDrawMicros = 0;   // drawing time not yet taken off the virtual clock
+double VirtualDrawMicros = 0; // drawing time not yet taken off the virtual clock
 
 // A simulated machine speed for headless runs: drawing takes virtual time.
 void ChargeDrawingTime(size_t quads)
@@ -179,7 +179,8 @@ void EnsureWhitePixel()
 // A shape is drawn with the white texel, sampled at its centre.
 void PushShapeVertex(double wx, double wy, const uint8_t* rgba)
 {
-    Pending.push_back(Vertex{static_cast<float>(wx), static_cast<float>(wy), 0.5f, 0.5f, rgba[0], rgba[1], rgba[2], rgba[3]});
+    Pending.push_back(
+        Vertex{static_cast<float>(wx), static_cast<float>(wy), 0.5f, 0.5f, rgba[0], rgba[1], rgba[2], rgba[3]});
 }
 
 bool CreateBackEnd(int driver)
@@ -212,10 +213,12 @@ SDL_Window* CreateWindowFor(int driver, int width, int height, bool fullscreen)
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     }
-    SDL_Window* window = SDL_CreateWindow(Caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    SDL_Window* window =
+        SDL_CreateWindow(Caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (window && WindowIcon.width > 0) {
-        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(WindowIcon.rgba.data(), WindowIcon.width, WindowIcon.height,
-                                                               32, WindowIcon.width * 4, SDL_PIXELFORMAT_RGBA32);
+        SDL_Surface* icon =
+            SDL_CreateRGBSurfaceWithFormatFrom(WindowIcon.rgba.data(), WindowIcon.width, WindowIcon.height, 32,
+                                               WindowIcon.width * 4, SDL_PIXELFORMAT_RGBA32);
         if (icon) SDL_SetWindowIcon(window, icon);
         SDL_FreeSurface(icon);
     }

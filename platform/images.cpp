@@ -128,7 +128,8 @@ void CopyCell(const TPixmap& from, int fx, int fy, ImageData& to, int frame)
 {
     int cellX = (frame % to.columns) * to.width, cellY = (frame / to.columns) * to.height;
     for (int row = 0; row < to.height; ++row)
-        std::copy_n(&from.rgba[(static_cast<size_t>(fy + row) * from.width + fx) * 4], static_cast<size_t>(to.width) * 4,
+        std::copy_n(&from.rgba[(static_cast<size_t>(fy + row) * from.width + fx) * 4],
+                    static_cast<size_t>(to.width) * 4,
                     &to.rgba[(static_cast<size_t>(cellY + row) * to.pageWidth + cellX) * 4]);
 }
 
@@ -324,7 +325,8 @@ TFont LoadFont(const std::string& path, int pixelSize, int style)
         font->ascent = static_cast<int>(face->size->metrics.ascender >> 6);
         font->lineHeight = static_cast<int>((face->size->metrics.ascender - face->size->metrics.descender) >> 6);
         std::vector<RenderedGlyph> rendered(256);
-        for (int c = 32; c < 256; ++c) rendered[static_cast<size_t>(c)] = RenderGlyph(face, c, (style & SmoothFont) != 0);
+        for (int c = 32; c < 256; ++c)
+            rendered[static_cast<size_t>(c)] = RenderGlyph(face, c, (style & SmoothFont) != 0);
         font->page = PackGlyphs(rendered, *font);
     }
     FT_Done_Face(face);

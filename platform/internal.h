@@ -14,71 +14,73 @@
 
 // --- system.cpp -------------------------------------------------------------
 const PlatformOptions& CurrentOptions();
-void RunDueScheduledInput();          // delivers scripted input whose time has come
+void RunDueScheduledInput(); // delivers scripted input whose time has come
 void AdvanceVirtualClock(int ms);
 // The path every loader opens: the path itself when it exists, else its twin
 // in the data folder when the program writes into a separate user folder.
 std::string ReadablePath(const std::string& path);
 
-void LeaveIfAsked();                  // leaves at once if a signal asked for it
-void SubmitDrawing();                 // graphics.cpp: hands the frame so far to the back end
+void LeaveIfAsked();  // leaves at once if a signal asked for it
+void SubmitDrawing(); // graphics.cpp: hands the frame so far to the back end
 
 // --- xlib.cpp ---------------------------------------------------------------
-void WatchDisplayConnection();        // after a window opens on X: a lost connection leaves at once
+void WatchDisplayConnection(); // after a window opens on X: a lost connection leaves at once
 
 // --- input.cpp --------------------------------------------------------------
 void InitInput();
-void PumpEvents();                    // drains SDL's queue into the input tables
+void PumpEvents(); // drains SDL's queue into the input tables
 void ResetInputState();
 void OnWindowOpened(double logicalW, double logicalH, int pixelW, int pixelH);
 
 // --- library versions, each from the file that uses the library -------------
-std::string SdlVersion();             // graphics.cpp
-std::string FreeTypeVersion();        // images.cpp
+std::string SdlVersion();      // graphics.cpp
+std::string FreeTypeVersion(); // images.cpp
 std::string PngVersion();
-std::string OpenALVersion();          // audio_openal.cpp
+std::string OpenALVersion(); // audio_openal.cpp
 std::string VorbisVersion();
 
 // --- graphics.cpp -----------------------------------------------------------
-void UndoWindowResize();              // the window keeps the size it was opened at
+void UndoWindowResize(); // the window keeps the size it was opened at
 
 // --- audio.cpp --------------------------------------------------------------
 void InitAudioSystem(bool useDevice); // called by InitPlatform; quiet on failure
 void ShutdownAudioSystem();
 void OnAudioDeviceRemoved(uint32_t deviceId, bool capture); // from the event queue
-void WatchAudioOutput(bool now);      // notices a lost OpenAL device; cheap, throttled
+void WatchAudioOutput(bool now);                            // notices a lost OpenAL device; cheap, throttled
 
 // --- graphics ---------------------------------------------------------------
 
 // A texture page's pixels live on the CPU too, so a graphics re-open (new
 // context, new renderer) can upload them again on first use.
 struct ImageData {
-    int width = 0, height = 0;          // one frame
+    int width = 0, height = 0; // one frame
     int frames = 0;
     int flags = 0;
     double handleX = 0, handleY = 0;
-    int columns = 1;                    // frames are laid out in a grid on one page
+    int columns = 1; // frames are laid out in a grid on one page
     int pageWidth = 0, pageHeight = 0;
-    std::vector<uint8_t> rgba;          // the page, R G B A
+    std::vector<uint8_t> rgba; // the page, R G B A
     // Opaque bounds of each frame (pixels with alpha > 0), relative to the
     // frame's top-left; drawing trims its quad to them where the blend allows.
-    struct Trim { int x0, y0, x1, y1; };
+    struct Trim {
+        int x0, y0, x1, y1;
+    };
     std::vector<Trim> trims;
-    bool opaque = false;                // every pixel of the page has alpha 255
-    bool plainWhite = false;            // the one white texel shapes are drawn with
+    bool opaque = false;     // every pixel of the page has alpha 255
+    bool plainWhite = false; // the one white texel shapes are drawn with
     // Back-end textures, valid while `generation` matches the open context.
     unsigned generation = 0;
     bool dirty = true;
     unsigned glTexture = 0;
     void* sdlTexture = nullptr;
-    void* sdlMaskTexture = nullptr;     // alpha cut to 0 or 255
-    void* sdlShadeTexture = nullptr;    // colour premultiplied by alpha
+    void* sdlMaskTexture = nullptr;  // alpha cut to 0 or 255
+    void* sdlShadeTexture = nullptr; // colour premultiplied by alpha
     ~ImageData();
 };
 
 struct Glyph {
-    int x = 0, y = 0, w = 0, h = 0;     // rectangle on the font's page
-    int left = 0, top = 0;              // offset from pen position (top-left based)
+    int x = 0, y = 0, w = 0, h = 0; // rectangle on the font's page
+    int left = 0, top = 0;          // offset from pen position (top-left based)
     int advance = 0;
 };
 
@@ -87,7 +89,7 @@ struct FontData {
     int ascent = 0;
     int lineHeight = 0;
     std::array<Glyph, 256> glyphs{};
-    TImage page;                        // white glyphs, coverage in alpha
+    TImage page; // white glyphs, coverage in alpha
 };
 
 // One vertex as both back ends take it: window pixels, texture units, colour.
@@ -119,7 +121,7 @@ struct RenderBackEnd {
 RenderBackEnd* CreateGLBackEnd(void* sdlWindow, bool& ok);
 RenderBackEnd* CreateSDLBackEnd(void* sdlWindow, const char* driverName, bool& ok);
 RenderBackEnd* CreateSoftBackEnd(void* sdlWindow, bool& ok);
-unsigned GraphicsGeneration();        // changes whenever the context's textures are lost
+unsigned GraphicsGeneration(); // changes whenever the context's textures are lost
 bool AutoMidHandleOn();
 void ResetPresentCount();
-void ComputeTrims(ImageData& image);  // visible bounds of every frame, and `opaque`
+void ComputeTrims(ImageData& image); // visible bounds of every frame, and `opaque`

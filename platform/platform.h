@@ -46,10 +46,10 @@ struct PlatformOptions {
     // read from the same place under startFolder (created here on entry).
     std::string userFolder;
     std::vector<TGraphicsMode> displayModes; // if set, the display offers exactly these
-    double virtualMicrosPerQuad = 0;  // with the virtual clock: drawing costs this much time
+    double virtualMicrosPerQuad = 0;         // with the virtual clock: drawing costs this much time
 };
 
-struct ProgramEnded {};        // thrown by EndProgram when endThrows is set
+struct ProgramEnded {}; // thrown by EndProgram when endThrows is set
 
 PlatformOptions HeadlessOptions();                 // dummy video, virtual clock, no audio, throws
 void InitPlatform(const PlatformOptions& options); // safe to call again: resets input, clock and audio
@@ -62,7 +62,7 @@ std::string DisplayProblem(const std::string& videoDriver);
 // $XDG_DATA_HOME/name/ (default $HOME/.local/share/name/), ends in "/";
 // "" when neither variable is set.
 std::string UserDataFolder(const std::string& name);
-bool FolderWritable(const std::string& path);      // the current user may create files in it
+bool FolderWritable(const std::string& path);        // the current user may create files in it
 std::string AbsoluteFolder(const std::string& path); // full path ending in "/"; "" if it does not exist
 // One line per library in use, "SDL 2.26.5" style, linked versions where the
 // library tells them.
@@ -71,8 +71,8 @@ std::vector<std::string> LibraryVersions();
 // Injected input goes through the same event queue as real input.
 void InjectKey(int keyCode, bool down);
 void InjectChar(int character);
-void InjectMouseButton(int button, bool down);   // 1 left, 2 right, 3 middle
-void InjectPointer(int windowX, int windowY);    // window pixels
+void InjectMouseButton(int button, bool down); // 1 left, 2 right, 3 middle
+void InjectPointer(int windowX, int windowY);  // window pixels
 void InjectCloseRequest();
 // A virtual pad plugged in (port, or -1 when every port is taken) or pulled out;
 // the same name plugged in again is the same pad and gets its old port back.
@@ -80,12 +80,12 @@ int AttachVirtualJoystick(const std::string& name, int axes, int buttons, int ha
 void DetachVirtualJoystick(int port);
 void InjectJoystickAxis(int port, int axis, double value); // value -1..1
 void InjectJoystickButton(int port, int button, bool down);
-void InjectJoystickHat(int port, double fraction);         // -1 centred, else 0..1 of a turn
+void InjectJoystickHat(int port, double fraction); // -1 centred, else 0..1 of a turn
 // Runs action once the clock reaches atMillis, from whichever input poll,
 // sleep or flip comes first after that moment.
 void ScheduleInput(int32_t atMillis, std::function<void()> action);
 void ClearScheduledInput();
-int PresentCount();   // frames presented by Flip since InitPlatform
+int PresentCount(); // frames presented by Flip since InitPlatform
 // The output in use vanishes as an unplugged headset would; the game goes on
 // on another output or silently.
 void InjectAudioDeviceLoss();
@@ -93,24 +93,24 @@ void InjectAudioDeviceLoss();
 // ---------------------------------------------------------------------------
 // Graphics context and window
 
-constexpr int OpenGLDriver = 0;    // our batched OpenGL renderer
-constexpr int DirectX9Driver = 1;  // mapped to SDL's OpenGL ES 2 renderer
-constexpr int DirectX7Driver = 2;  // mapped to our own software rasteriser
+constexpr int OpenGLDriver = 0;   // our batched OpenGL renderer
+constexpr int DirectX9Driver = 1; // mapped to SDL's OpenGL ES 2 renderer
+constexpr int DirectX7Driver = 2; // mapped to our own software rasteriser
 constexpr int GraphicsBackBuffer = 2;
 
 void SelectGraphicsDriver(int backEnd, int flags = GraphicsBackBuffer);
-int ActiveGraphicsDriver();        // back end really in use after fallbacks, -1 when closed
+int ActiveGraphicsDriver(); // back end really in use after fallbacks, -1 when closed
 std::vector<TGraphicsMode> ListGraphicsModes();
 bool GraphicsModeExists(int width, int height, int depth, int refresh);
 void SetWindowCaption(const std::string& caption); // used by the next OpenGraphics
 struct TPixmap;
-void SetWindowIcon(const TPixmap& icon);            // likewise; an empty pixmap: none
+void SetWindowIcon(const TPixmap& icon); // likewise; an empty pixmap: none
 bool OpenGraphics(int width, int height, int depth, int refresh, int flags);
 void CloseGraphics();
-int WindowPixelWidth();            // real size of the drawable, 0 when closed
+int WindowPixelWidth(); // real size of the drawable, 0 when closed
 int WindowPixelHeight();
 void SetVirtualResolution(double width, double height);
-void Flip(int sync);               // 0 at once, -1 paced to the refresh rate
+void Flip(int sync); // 0 at once, -1 paced to the refresh rate
 void Cls();
 void HidePointer();
 void ShowPointer();
@@ -158,16 +158,15 @@ struct TPixmap {
 
 void SetAutoMidHandle(bool on);
 TImage LoadImage(const std::string& path, int flags);
-TImage LoadAnimImage(const std::string& path, int cellWidth, int cellHeight, int firstCell, int cellCount,
-                     int flags);
+TImage LoadAnimImage(const std::string& path, int cellWidth, int cellHeight, int firstCell, int cellCount, int flags);
 TImage CreateImage(int width, int height, int frames, int flags);
 int ImageWidth(const TImage& image);
 int ImageHeight(const TImage& image);
 int ImageFrames(const TImage& image);
 void GrabImage(const TImage& image, int x, int y, int frame); // window pixels
-TPixmap GrabPixmap(int x, int y, int width, int height);     // window pixels
+TPixmap GrabPixmap(int x, int y, int width, int height);      // window pixels
 bool SavePixmapPNG(const TPixmap& pixmap, const std::string& path, int compression);
-TPixmap LoadPixmapPNG(const std::string& path);              // empty on failure
+TPixmap LoadPixmapPNG(const std::string& path); // empty on failure
 TFont LoadFont(const std::string& path, int pixelSize, int style);
 
 void DrawRect(double x, double y, double width, double height);
@@ -186,7 +185,7 @@ struct ChannelData;
 using TSound = std::shared_ptr<SoundData>;
 using TChannel = std::shared_ptr<ChannelData>;
 
-constexpr int AudioMixRate = 44100;  // the program's own mixer, stereo float
+constexpr int AudioMixRate = 44100; // the program's own mixer, stereo float
 
 // "FreeAudio <SDL back end>" for every SDL back end that opens (SDL's "disk"
 // and "dummy" only when SDL_AUDIODRIVER names them), or "FreeAudio silent";
@@ -198,7 +197,7 @@ bool EnableOpenAL();
 bool SelectAudioDriver(const std::string& name);
 std::string SelectedAudioDriver();
 TSound LoadSound(const std::string& path, int flags);
-int SoundFrames(const TSound& sound);          // length in sample frames at its own rate
+int SoundFrames(const TSound& sound); // length in sample frames at its own rate
 int SoundRate(const TSound& sound);
 TChannel AllocChannel();
 void CueSound(const TSound& sound, const TChannel& channel);
@@ -257,14 +256,14 @@ double JoystickHat(int port);
 struct StreamData;
 using TStream = std::shared_ptr<StreamData>;
 
-int PathKind(const std::string& path);   // 0 nothing, 1 file, 2 folder
+int PathKind(const std::string& path); // 0 nothing, 1 file, 2 folder
 bool ChangeFolder(const std::string& path);
 std::string CurrentFolder();
 bool MakeFolder(const std::string& path);
 bool DeleteFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to); // replaces `to` atomically
-int64_t FileSize(const std::string& path);               // bytes of a file, -1 when it is no file
-std::vector<std::string> ListFolder(const std::string& path); // entry names, sorted; empty on failure
+int64_t FileSize(const std::string& path);                       // bytes of a file, -1 when it is no file
+std::vector<std::string> ListFolder(const std::string& path);    // entry names, sorted; empty on failure
 // Only a regular file is opened for reading, never a device or a pipe, and
 // none larger than maxBytes (-1: no limit); reading stops at maxBytes even
 // if the file grows meanwhile. A pipe at either path fails instead of blocking.
@@ -273,8 +272,8 @@ TStream OpenWrite(const std::string& path);
 std::string ReadLine(const TStream& stream);
 void WriteLine(const TStream& stream, const std::string& text);
 bool Eof(const TStream& stream);
-bool FlushStream(const TStream& stream);  // hands buffered bytes to the system; false on failure
-bool CloseStream(const TStream& stream);  // flushes to the disk and closes; false if any write failed
+bool FlushStream(const TStream& stream); // hands buffered bytes to the system; false on failure
+bool CloseStream(const TStream& stream); // flushes to the disk and closes; false if any write failed
 
 // Replaces the file at path with the lines (CR LF each), in the first way
 // the folder allows: a new file at tempName renamed over it; a new file of a
@@ -307,8 +306,8 @@ void SetLeaveHandler(std::function<void(const std::string& why, int status)> han
 
 int32_t TickMillis();
 void SleepMillis(int ms);
-std::string DateText();     // "07 Mar 2026" in English whatever the locale
-std::string TimeText();     // "13:05:09"
+std::string DateText(); // "07 Mar 2026" in English whatever the locale
+std::string TimeText(); // "13:05:09"
 void SeedRandom(int32_t seed);
 // The generator's whole state: SeedRandom(CurrentRandomSeed()) resumes the
 // sequence exactly where it stands (replays rely on it).
@@ -327,8 +326,8 @@ void DebugTrace(const std::string& text);
 // ---------------------------------------------------------------------------
 // Text and number rules (positions count from 1; 8-bit text)
 
-int TextToInt(const std::string& text);   // " -12abc" -12, "$ff" 255, "%101" 5, "abc" 0
-std::string Trim(const std::string& text);  // drops codes below 33 at both ends
+int TextToInt(const std::string& text);    // " -12abc" -12, "$ff" 255, "%101" 5, "abc" 0
+std::string Trim(const std::string& text); // drops codes below 33 at both ends
 std::string Upper(const std::string& text);
 std::string Lower(const std::string& text);
 int FindText(const std::string& text, const std::string& what, int from = 1); // 0 if absent

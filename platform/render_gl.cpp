@@ -46,7 +46,8 @@ struct GLFunctions {
     PFNGLBLITFRAMEBUFFERPROC BlitFramebuffer;
 };
 
-template <typename F> bool Fetch(F& fn, const char* name)
+template <typename F>
+bool Fetch(F& fn, const char* name)
 {
     fn = reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
     return fn != nullptr;

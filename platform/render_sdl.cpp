@@ -140,7 +140,9 @@ SDL_Texture* SDLBackEnd::TextureFor(ImageData& image, int blend)
         image.generation = GraphicsGeneration();
         image.dirty = false;
     }
-    void*& slot = blend == MaskBlend ? image.sdlMaskTexture : blend == ShadeBlend ? image.sdlShadeTexture : image.sdlTexture;
+    void*& slot = blend == MaskBlend    ? image.sdlMaskTexture
+                  : blend == ShadeBlend ? image.sdlShadeTexture
+                                        : image.sdlTexture;
     if (!slot) slot = MakeTexture(image, blend);
     return static_cast<SDL_Texture*>(slot);
 }

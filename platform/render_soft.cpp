@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int Bands = 2;   // the machines we aim at have two cores
+constexpr int Bands = 2; // the machines we aim at have two cores
 constexpr int FracBits = 16;
 constexpr int64_t One = int64_t{1} << FracBits;
 // Texture positions beyond this many texels are clamped long before they
@@ -37,9 +37,9 @@ struct Texel {
 };
 
 struct Command {
-    ImageData* image;          // null: clear the frame
+    ImageData* image; // null: clear the frame
     int blend;
-    size_t first;              // first vertex in the run's vertex list
+    size_t first; // first vertex in the run's vertex list
     int quads;
 };
 
@@ -48,7 +48,7 @@ struct Target {
     SDL_Surface* surface = nullptr;
     uint8_t* pixels = nullptr;
     int pitch = 0;
-    bool bgr = false;          // B G R x byte order rather than R G B x
+    bool bgr = false; // B G R x byte order rather than R G B x
 };
 
 struct Queue {
@@ -62,9 +62,9 @@ struct SoftBackEnd final : RenderBackEnd {
     int width = 0, height = 0;
     std::vector<uint8_t> frame; // R G B A, rows top first
     Queue queued, running;
-    std::thread worker;         // rasterising `running` while the program waits
-    std::atomic<bool> idle{true}; // the worker has finished `running`
-    bool stale = true;          // the window surface lags behind `frame`
+    std::thread worker;             // rasterising `running` while the program waits
+    std::atomic<bool> idle{true};   // the worker has finished `running`
+    bool stale = true;              // the window surface lags behind `frame`
     SDL_Surface* shownOn = nullptr; // the surface the bands wrote last
 
     bool Init();
@@ -115,9 +115,12 @@ Texel Bilinear(const ImageData& im, int64_t fu, int64_t fv)
     int64_t x0 = fx >> FracBits, y0 = fy >> FracBits;
     auto wx = static_cast<int>((fx >> (FracBits - 8)) & 255), wy = static_cast<int>((fy >> (FracBits - 8)) & 255);
     int maxX = im.pageWidth - 1, maxY = im.pageHeight - 1;
-    auto xa = static_cast<int>(std::clamp<int64_t>(x0, 0, maxX)), xb = static_cast<int>(std::clamp<int64_t>(x0 + 1, 0, maxX));
-    auto ya = static_cast<int>(std::clamp<int64_t>(y0, 0, maxY)), yb = static_cast<int>(std::clamp<int64_t>(y0 + 1, 0, maxY));
-    const uint8_t *a = TexelAt(im, xa, ya), *b = TexelAt(im, xb, ya), *c = TexelAt(im, xa, yb), *d = TexelAt(im, xb, yb);
+    auto xa = static_cast<int>(std::clamp<int64_t>(x0, 0, maxX)),
+         xb = static_cast<int>(std::clamp<int64_t>(x0 + 1, 0, maxX));
+    auto ya = static_cast<int>(std::clamp<int64_t>(y0, 0, maxY)),
+         yb = static_cast<int>(std::clamp<int64_t>(y0 + 1, 0, maxY));
+    const uint8_t *a = TexelAt(im, xa, ya), *b = TexelAt(im, xb, ya), *c = TexelAt(im, xa, yb),
+                  *d = TexelAt(im, xb, yb);
     int k[4];
     for (int i = 0; i < 4; ++i) {
         int top = a[i] * (256 - wx) + b[i] * wx, bottom = c[i] * (256 - wx) + d[i] * wx;
@@ -143,7 +146,9 @@ inline void BlendPixel(uint8_t* d, Texel t, const Vertex& c, int blend)
     case MaskBlend:
         if (t.a < 128) return;
         [[fallthrough]];
-    case SolidBlend: d[0] = static_cast<uint8_t>(sr), d[1] = static_cast<uint8_t>(sg), d[2] = static_cast<uint8_t>(sb); return;
+    case SolidBlend:
+        d[0] = static_cast<uint8_t>(sr), d[1] = static_cast<uint8_t>(sg), d[2] = static_cast<uint8_t>(sb);
+        return;
     case AlphaBlend: {
         int a = Div255(t.a * c.a);
         d[0] = static_cast<uint8_t>(Div255(sr * a + d[0] * (255 - a)));
@@ -243,8 +248,10 @@ void RasteriseQuad(std::vector<uint8_t>& frame, int width, int top, int bottom, 
     if (!MakeUvPlane(v[0], v[1], v[2], uv) && !MakeUvPlane(v[0], v[2], v[3], uv)) return;
     auto [minX, maxX] = std::minmax({v[0].x, v[1].x, v[2].x, v[3].x});
     auto [minY, maxY] = std::minmax({v[0].y, v[1].y, v[2].y, v[3].y});
-    int x0 = std::max(0, static_cast<int>(std::floor(minX))), x1 = std::min(width - 1, static_cast<int>(std::ceil(maxX)));
-    int y0 = std::max(top, static_cast<int>(std::floor(minY))), y1 = std::min(bottom - 1, static_cast<int>(std::ceil(maxY)));
+    int x0 = std::max(0, static_cast<int>(std::floor(minX))),
+        x1 = std::min(width - 1, static_cast<int>(std::ceil(maxX)));
+    int y0 = std::max(top, static_cast<int>(std::floor(minY))),
+        y1 = std::min(bottom - 1, static_cast<int>(std::ceil(maxY)));
     bool filtered = (im.flags & FilteredImage) != 0;
     const Texel white{255, 255, 255, 255};
     const bool solidShape = im.plainWhite && blend == SolidBlend;
@@ -256,7 +263,8 @@ void RasteriseQuad(std::vector<uint8_t>& frame, int width, int top, int bottom, 
         bool any = true;
         for (size_t i = 0; i < count && any; ++i) any = RowSpan(edges[i], py, lo, hi);
         if (!any) continue;
-        int xa = std::max(x0, static_cast<int>(std::floor(lo)) - 1), xb = std::min(x1, static_cast<int>(std::ceil(hi)) + 1);
+        int xa = std::max(x0, static_cast<int>(std::floor(lo)) - 1),
+            xb = std::min(x1, static_cast<int>(std::ceil(hi)) + 1);
         uint8_t* row = &frame[static_cast<size_t>(y) * width * 4];
         // A row lying exactly on a level edge belongs to one side only.
         bool onLevelEdge = false;
@@ -306,7 +314,8 @@ void ShowRows(const std::vector<uint8_t>& frame, int width, int top, int bottom,
         const uint8_t* from = &frame[static_cast<size_t>(y) * width * 4];
         uint8_t* to = target.pixels + static_cast<ptrdiff_t>(y) * target.pitch;
         const int r = target.bgr ? 2 : 0, b = 2 - r;
-        for (int x = 0; x < width; ++x, from += 4, to += 4) to[r] = from[0], to[1] = from[1], to[b] = from[2], to[3] = 255;
+        for (int x = 0; x < width; ++x, from += 4, to += 4)
+            to[r] = from[0], to[1] = from[1], to[b] = from[2], to[3] = 255;
     }
 }
 
@@ -321,7 +330,8 @@ void RunBand(const Queue& queue, std::vector<uint8_t>& frame, int width, int top
             continue;
         }
         for (int q = 0; q < c.quads; ++q)
-            RasteriseQuad(frame, width, top, bottom, *c.image, c.blend, &queue.vertices[c.first + static_cast<size_t>(q) * 4]);
+            RasteriseQuad(frame, width, top, bottom, *c.image, c.blend,
+                          &queue.vertices[c.first + static_cast<size_t>(q) * 4]);
     }
     if (target.pixels) ShowRows(frame, width, top, bottom, target);
 }
@@ -412,8 +422,8 @@ void SoftBackEnd::Present()
     }
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (!surface) return;
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(frame.data(), width, height, 32, width * 4,
-                                                             SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* source =
+        SDL_CreateRGBSurfaceWithFormatFrom(frame.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!source) return;
     SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
     SDL_BlitSurface(source, nullptr, surface, nullptr);

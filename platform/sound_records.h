@@ -11,25 +11,25 @@
 #include <vector>
 
 struct SoundData {
-    std::vector<int16_t> pcm;   // interleaved, `channels` samples per frame
-    int channels = 1;           // 1 or 2
-    int rate = AudioMixRate;    // frames per second as recorded
+    std::vector<int16_t> pcm; // interleaved, `channels` samples per frame
+    int channels = 1;         // 1 or 2
+    int rate = AudioMixRate;  // frames per second as recorded
     int frames = 0;
     bool loop = false;
-    unsigned alBuffer = 0;      // made on the first cue under OpenAL
-    unsigned alGeneration = 0;  // the OpenAL context alBuffer belongs to
+    unsigned alBuffer = 0;     // made on the first cue under OpenAL
+    unsigned alGeneration = 0; // the OpenAL context alBuffer belongs to
     ~SoundData();
 };
 
 struct ChannelData {
     TSound sound;
-    double position = 0;        // in frames of the sound, from its start
+    double position = 0; // in frames of the sound, from its start
     float volume = 1;
     float pan = 0;
     double rate = 1;
     bool paused = true;
-    bool active = false;        // cued, and neither ended nor stopped
-    bool viaOpenAL = false;     // cued on an AL source rather than the mixer
+    bool active = false;    // cued, and neither ended nor stopped
+    bool viaOpenAL = false; // cued on an AL source rather than the mixer
     unsigned alSource = 0;
     unsigned alGeneration = 0;
     ~ChannelData();

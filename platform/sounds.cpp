@@ -20,7 +20,7 @@
 namespace {
 
 constexpr size_t MaxFileBytes = size_t(1) << 30;
-constexpr size_t MaxFrames = size_t(1) << 28;   // about 100 minutes at 44.1 kHz
+constexpr size_t MaxFrames = size_t(1) << 28; // about 100 minutes at 44.1 kHz
 
 uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
@@ -71,8 +71,8 @@ int16_t WavSample(const uint8_t* p, int tag, int bytes)
     switch (bytes) {
     case 1: return static_cast<int16_t>((int(p[0]) - 128) * 256);
     case 2: return static_cast<int16_t>(ReadU16(p));
-    case 3: return static_cast<int16_t>(ReadU16(p + 1));   // top 16 of 24 bits
-    default: return static_cast<int16_t>(ReadU16(p + 2));  // top 16 of 32 bits
+    case 3: return static_cast<int16_t>(ReadU16(p + 1));  // top 16 of 24 bits
+    default: return static_cast<int16_t>(ReadU16(p + 2)); // top 16 of 32 bits
     }
 }
 
@@ -94,7 +94,7 @@ bool DecodeWav(const std::vector<uint8_t>& file, SoundData& sound)
         at += 8;
         const bool isData = std::memcmp(chunk, "data", 4) == 0;
         if (chunkBytes > size - at) {
-            if (isData) return false;   // cut short: the samples are not all there
+            if (isData) return false; // cut short: the samples are not all there
             break;
         }
         const uint8_t* body = file.data() + at;
@@ -105,7 +105,7 @@ bool DecodeWav(const std::vector<uint8_t>& file, SoundData& sound)
             rate = ReadU32(body + 4);
             blockAlign = ReadU16(body + 12);
             bits = ReadU16(body + 14);
-            if (tag == 0xFFFE) {        // extensible: the real tag opens the sub-format GUID
+            if (tag == 0xFFFE) { // extensible: the real tag opens the sub-format GUID
                 if (chunkBytes < 40) return false;
                 tag = ReadU16(body + 24);
             }
@@ -184,7 +184,7 @@ bool DecodeOgg(const std::vector<uint8_t>& file, SoundData& sound)
     std::vector<int16_t> block(4096 * size_t(channels));
     std::vector<int16_t> pcm;
     int section = 0;
-    int fruitless = 0;                  // reads in a row that gave no samples
+    int fruitless = 0; // reads in a row that gave no samples
     while (fruitless < 64) {
         const long got = ov_read(&vf, reinterpret_cast<char*>(block.data()),
                                  static_cast<int>(block.size() * sizeof(int16_t)), bigEndian, 2, 1, &section);

@@ -63,7 +63,7 @@ void NoteLeaveSignal(int signal) { LeaveSignal = signal; }
 // point of the program, never from inside a save or a draw.
 void InstallLeaveSignals()
 {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = NoteLeaveSignal;
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
@@ -97,7 +97,7 @@ namespace {
 
 int RawPathKind(const std::string& path)
 {
-    struct stat st{};
+    struct stat st {};
     if (path.empty() || stat(path.c_str(), &st) != 0) return 0;
     if (S_ISDIR(st.st_mode)) return 2;
     return 1;
@@ -189,7 +189,10 @@ std::vector<std::string> LibraryVersions()
     return {SdlVersion(), OpenALVersion(), FreeTypeVersion(), PngVersion(), VorbisVersion()};
 }
 
-bool FolderWritable(const std::string& path) { return RawPathKind(path) == 2 && access(path.c_str(), W_OK | X_OK) == 0; }
+bool FolderWritable(const std::string& path)
+{
+    return RawPathKind(path) == 2 && access(path.c_str(), W_OK | X_OK) == 0;
+}
 
 void InitPlatform(const PlatformOptions& options)
 {
@@ -356,7 +359,7 @@ struct StreamData {
     std::FILE* file = nullptr;
     bool writing = false;
     bool failed = false;
-    int64_t budget = -1;   // bytes a reader may still take; -1 without a limit
+    int64_t budget = -1; // bytes a reader may still take; -1 without a limit
 };
 
 int PathKind(const std::string& path) { return RawPathKind(ReadablePath(path)); }
@@ -391,7 +394,7 @@ bool RenameFile(const std::string& from, const std::string& to) { return std::re
 
 int64_t FileSize(const std::string& path)
 {
-    struct stat st{};
+    struct stat st {};
     if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     return static_cast<int64_t>(st.st_size);
 }
@@ -436,14 +439,14 @@ TStream OpenRead(const std::string& path, int64_t maxBytes)
     // regular file is read at all, since a device or a pipe may never end.
     int fd = open(ReadablePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
-    struct stat st{};
+    struct stat st {};
     bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (!regular || (maxBytes >= 0 && st.st_size > maxBytes)) {
         close(fd);
         return nullptr;
     }
     TStream s = StreamOn(fd, false);
-    if (s) s->budget = maxBytes;   // a file that grows while read still ends
+    if (s) s->budget = maxBytes; // a file that grows while read still ends
     return s;
 }
 
@@ -538,7 +541,7 @@ enum class TempResult { Written, NotCreated, WriteFailed };
 // removed again. The new file keeps the mode of the one it replaces.
 TempResult FillTemp(int fd, const std::string& temp, const std::string& path, const std::string& bytes)
 {
-    struct stat st{};
+    struct stat st {};
     if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) fchmod(fd, st.st_mode & 0777);
     bool ok = WriteAllAndSync(fd, bytes);
     ok = close(fd) == 0 && ok;
@@ -561,7 +564,7 @@ TempResult WriteUniqueTemp(const std::string& path, std::string& temp, const std
     int fd = mkstemp(temp.data());
     if (fd < 0) return TempResult::NotCreated;
     // mkstemp makes the file private; a first save gets the usual mode.
-    struct stat st{};
+    struct stat st {};
     if (stat(path.c_str(), &st) != 0) fchmod(fd, 0644);
     return FillTemp(fd, temp, path, bytes);
 }
@@ -580,7 +583,7 @@ bool OverwriteInPlace(const std::string& path, const std::string& bytes)
 {
     int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
-    struct stat st{};
+    struct stat st {};
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     ok = ok && WriteAllAndSync(fd, bytes) && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
@@ -673,7 +676,8 @@ int64_t ReclaimMemory()
     struct mallinfo2 before = mallinfo2();
     malloc_trim(0);
     struct mallinfo2 after = mallinfo2();
-    int64_t freed = static_cast<int64_t>(before.arena + before.hblkhd) - static_cast<int64_t>(after.arena + after.hblkhd);
+    int64_t freed =
+        static_cast<int64_t>(before.arena + before.hblkhd) - static_cast<int64_t>(after.arena + after.hblkhd);
     return freed > 0 ? freed : 0;
 }
 

@@ -13,7 +13,7 @@ int64_t TextToInt64(const std::string& text)
     uint64_t base = 10;
     if (i < text.size() && text[i] == '%') base = 2, ++i;
     else if (i < text.size() && text[i] == '$') base = 16, ++i;
-    uint64_t value = 0;   // wraps like a 64-bit register
+    uint64_t value = 0; // wraps like a 64-bit register
     for (; i < text.size(); ++i) {
         char c = text[i];
         uint64_t digit = 99;

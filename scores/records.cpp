@@ -20,7 +20,7 @@ int Scores::Compare(const Scores& other) const
 
 void SortScores(std::list<Scores>& list)
 {
-    list.sort([](const Scores& a, const Scores& b) { return a.Compare(b) < 0; });   // stable
+    list.sort([](const Scores& a, const Scores& b) { return a.Compare(b) < 0; }); // stable
 }
 
 void ResetScoreRecords()

@@ -20,18 +20,18 @@
 #include <list>
 #include <string>
 
-constexpr int BestSlots = 31;   // index 0 unused; 1..30 are stored
+constexpr int BestSlots = 31; // index 0 unused; 1..30 are stored
 
 struct Scores {
     int64_t Score = 0;
-    int64_t Timestamp = 0;        // see EncodeTimestamp
-    int32_t Badges = 0;           // badge k (1..16) is bit k - 1
+    int64_t Timestamp = 0; // see EncodeTimestamp
+    int32_t Badges = 0;    // badge k (1..16) is bit k - 1
     std::string Name;
     std::array<int32_t, BestSlots> Best{};
     int32_t Level = 0;
-    int32_t GameMode = 0;         // 0 Easy, 1 Medium, 2 Hard
+    int32_t GameMode = 0; // 0 Easy, 1 Medium, 2 Hard
     int32_t GameFlags = 0;
-    int32_t Quit = 0;             // 1 when the game was left through the pause menu
+    int32_t Quit = 0; // 1 when the game was left through the pause menu
 
     static Scores New();
     // Sign of other.Timestamp - Timestamp: ascending order puts the newest first.
@@ -41,7 +41,7 @@ struct Scores {
 // A list rather than a vector: the panel removes records while it walks the
 // list and keeps pointers to the ones it ranks.
 extern std::list<Scores> LocalScores;
-extern std::string PlayerName;     // "Player" until a record or the name entry sets it
+extern std::string PlayerName; // "Player" until a record or the name entry sets it
 
 // Score-entry extras: the game resets them when a game starts and copies
 // them into its record; this game never changes them from 0. The title's
@@ -51,7 +51,8 @@ extern int32_t Level;
 extern int32_t GameFlags;
 extern std::array<int32_t, BestSlots> Best;
 
-inline const std::string ScoreSalt = "&[^=\xA3" "!Q58mV2#"; // 8-bit: the fifth character is code 163
+inline const std::string ScoreSalt = "&[^=\xA3"
+                                     "!Q58mV2#"; // 8-bit: the fifth character is code 163
 
 // Newest first; records with equal timestamps keep their order.
 void SortScores(std::list<Scores>& list);
@@ -59,7 +60,7 @@ void SortScores(std::list<Scores>& list);
 // The start-up state of this module: an empty list, "Player", no credentials.
 void ResetScoreRecords();
 
-int HasBadge(int bits, int k);   // 1 when bit k - 1 is set
+int HasBadge(int bits, int k); // 1 when bit k - 1 is set
 
 // A name as it can be stored and read back: no "|", no copy of ScoreSalt,
 // no blanks at the ends (the reader trims them).

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int PauseNone = 0, PauseContinue = 1, PauseQuit = 99;
 constexpr int64_t MaxSeed = 2147483647;
-constexpr size_t FirstRunLine = 10;   // the header's lines come before
+constexpr size_t FirstRunLine = 10; // the header's lines come before
 
 bool Refuse(std::string& reason, const std::string& why)
 {
@@ -74,14 +74,16 @@ bool ParseHeader(const std::vector<std::string>& lines, Replay& r, std::string& 
     }
     int64_t v = 0;
     if (lines.size() < FirstRunLine) {
-        return Refuse(reason, "truncated header (" + std::to_string(lines.size()) + " of " + std::to_string(FirstRunLine) +
-                                  " lines)");
+        return Refuse(reason, "truncated header (" + std::to_string(lines.size()) + " of " +
+                                  std::to_string(FirstRunLine) + " lines)");
     }
-    if (!HeaderNumber(line(1), "version", INT32_MIN, INT32_MAX, v)) return Refuse(reason, "damaged header line 2 (version)");
+    if (!HeaderNumber(line(1), "version", INT32_MIN, INT32_MAX, v))
+        return Refuse(reason, "damaged header line 2 (version)");
     if (v != ReplayVersion)
         return Refuse(reason, "wrong format version " + std::to_string(v) + " (this program reads " +
                                   std::to_string(ReplayVersion) + ")");
-    if (!HeaderNumber(line(2), "release", INT32_MIN, INT32_MAX, v)) return Refuse(reason, "damaged header line 3 (release)");
+    if (!HeaderNumber(line(2), "release", INT32_MIN, INT32_MAX, v))
+        return Refuse(reason, "damaged header line 3 (release)");
     if (v != WeekNumber)
         return Refuse(reason, "recorded by release " + std::to_string(v) + " (this is release " +
                                   std::to_string(WeekNumber) + ")");
@@ -93,8 +95,8 @@ bool ParseHeader(const std::vector<std::string>& lines, Replay& r, std::string& 
         int64_t* target;
     };
     int64_t mode = 0, level = 0, seed = 0;
-    const Slot slots[] = {{3, ModeField, &mode},       {4, TimestampField, &r.timestamp}, {6, ScoreField, &r.score},
-                          {7, LevelField, &level},     {8, FramesField, &r.frames},       {9, SeedField, &seed}};
+    const Slot slots[] = {{3, ModeField, &mode},   {4, TimestampField, &r.timestamp}, {6, ScoreField, &r.score},
+                          {7, LevelField, &level}, {8, FramesField, &r.frames},       {9, SeedField, &seed}};
     for (const Slot& s : slots)
         if (!HeaderNumber(line(s.index), s.field.key, s.field.low, s.field.high, *s.target))
             return Refuse(reason, "damaged header line " + std::to_string(s.index + 1) + " (" + s.field.key + ")");
@@ -121,7 +123,8 @@ bool ParseRun(const std::string& line, ReplayRun& run)
     if (w.size() == 2) return true;
     int64_t pause = 0, seed = 0;
     if (frames != 1 || !ReadNumber(w[2], pause) || !ReadNumber(w[3], seed)) return false;
-    if ((pause != PauseNone && pause != PauseContinue && pause != PauseQuit) || seed < 0 || seed > MaxSeed) return false;
+    if ((pause != PauseNone && pause != PauseContinue && pause != PauseQuit) || seed < 0 || seed > MaxSeed)
+        return false;
     run.event = true;
     run.pause = static_cast<int>(pause);
     run.seed = static_cast<int32_t>(seed);
@@ -148,8 +151,8 @@ bool ParseRuns(const std::vector<std::string>& lines, Replay& r, std::string& re
             return Refuse(reason, "the inputs run past the " + std::to_string(r.frames) + " frames of the header");
         r.runs.push_back(run);
     }
-    return Refuse(reason, "truncated (no \"end\" line after " + std::to_string(covered) + " of " + std::to_string(r.frames) +
-                              " frames)");
+    return Refuse(reason, "truncated (no \"end\" line after " + std::to_string(covered) + " of " +
+                              std::to_string(r.frames) + " frames)");
 }
 
 } // namespace
@@ -216,7 +219,7 @@ namespace {
 struct Stored {
     std::string path;
     Replay header;
-    int64_t number = 0;   // N of TIMESTAMP-N.rpl
+    int64_t number = 0; // N of TIMESTAMP-N.rpl
 };
 
 bool IsReplayName(const std::string& name)
@@ -313,8 +316,8 @@ std::string ReplayForRecord(const Scores& record)
         IndexFolder = CurrentFolder();
     }
     for (const IndexEntry& e : Index)
-        if (e.header.timestamp == record.Timestamp && e.header.mode == record.GameMode && e.header.score == record.Score &&
-            e.header.name == record.Name)
+        if (e.header.timestamp == record.Timestamp && e.header.mode == record.GameMode &&
+            e.header.score == record.Score && e.header.name == record.Name)
             return e.path;
     return "";
 }

@@ -18,11 +18,11 @@
 #include <vector>
 
 inline const std::string ReplayMagic = "Knotrunner replay";
-inline const std::string ReplayFolder = "replays";   // beside the score file
+inline const std::string ReplayFolder = "replays"; // beside the score file
 inline const std::string ReplayExtension = ".rpl";
 constexpr int ReplayVersion = 1;
 constexpr int64_t MaxReplayBytes = 32LL << 20;
-constexpr int64_t MaxReplayFrames = 2160000;          // ten hours at 60 frames a second
+constexpr int64_t MaxReplayFrames = 2160000; // ten hours at 60 frames a second
 constexpr int KeptBestPerMode = 10;
 constexpr int KeptNewestReplays = 5;
 
@@ -36,7 +36,7 @@ struct ReplayRun {
     int64_t frames = 1;
     int held = 0;
     bool event = false;
-    int pause = 0;          // 0, or the pause menu's choice (1 Continue, 99 Quit)
+    int pause = 0; // 0, or the pause menu's choice (1 Continue, 99 Quit)
     int32_t seed = 0;
 };
 
@@ -49,7 +49,7 @@ struct Replay {
     int64_t score = 0;
     int level = 1;
     int64_t frames = 0;
-    int32_t seed = 0;       // the random state when the game started
+    int32_t seed = 0; // the random state when the game started
     std::vector<ReplayRun> runs;
 };
 
@@ -57,7 +57,8 @@ struct Replay {
 // line ("wrong format version 7 (this program reads 1)"). headerOnly stops
 // after the seed line.
 std::vector<std::string> ReplayLines(const Replay& replay);
-bool ParseReplayLines(const std::vector<std::string>& lines, Replay& replay, std::string& reason, bool headerOnly = false);
+bool ParseReplayLines(const std::vector<std::string>& lines, Replay& replay, std::string& reason,
+                      bool headerOnly = false);
 bool ReadReplay(const std::string& path, Replay& replay, std::string& reason, bool headerOnly = false);
 // Temporary file, sync, rename; false (and nothing left behind) on failure.
 bool WriteReplay(const Replay& replay, const std::string& path);
@@ -70,7 +71,7 @@ void PruneReplays(const std::string& folder = ReplayFolder);
 
 // The replay of a score record (same timestamp, mode, score and name), or "".
 std::string ReplayForRecord(const Scores& record);
-void ForgetReplayIndex();   // the folder changed: read it again when next asked
+void ForgetReplayIndex(); // the folder changed: read it again when next asked
 
 // The replay the score panel asked to watch; the title plays it.
 extern std::string PendingReplay;

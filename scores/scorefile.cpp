@@ -14,7 +14,7 @@
 
 namespace {
 
-bool LoadedOnce = false;   // set by the first LoadScores of a run
+bool LoadedOnce = false; // set by the first LoadScores of a run
 // The folder whose file was there but could not be read (another user's,
 // say): the list in memory must not replace scores never seen.
 std::string UnreadableIn;
@@ -72,7 +72,7 @@ bool MergeFileRecords()
     if (PathKind(ScoreFile) == 0) return true;
     TStream in = OpenRead(ScoreFile, ScoreFileLimit);
     if (!in) return false;
-    ReadLine(in);   // the credentials: the ones in memory are kept
+    ReadLine(in); // the credentials: the ones in memory are kept
     std::list<Scores> onDisk = ReadRecords(in);
     CloseStream(in);
     for (Scores& r : onDisk) {
@@ -118,8 +118,8 @@ void StartScores()
 std::string RecordLine(const Scores& r)
 {
     std::string main = std::to_string(r.Score) + "|" + r.Name + "|" + std::to_string(r.Badges) + "|" +
-                       std::to_string(r.Timestamp) + "|" + std::to_string(r.Level) + "|" +
-                       std::to_string(r.GameMode) + "|" + std::to_string(r.GameFlags) + "|" + std::to_string(r.Quit);
+                       std::to_string(r.Timestamp) + "|" + std::to_string(r.Level) + "|" + std::to_string(r.GameMode) +
+                       "|" + std::to_string(r.GameFlags) + "|" + std::to_string(r.Quit);
     return main + ScoreSalt + JoinedBest(r);
 }
 
@@ -146,7 +146,7 @@ void LoadScores()
 {
     LoadedOnce = true;
     UnreadableIn.clear();
-    if (PathKind(ScoreFile) == 0) return;   // first run
+    if (PathKind(ScoreFile) == 0) return; // first run
     TStream in = OpenRead(ScoreFile, ScoreFileLimit);
     if (!in) {
         Log("Could not read " + ScoreFile + ", the scores in memory were kept.");
@@ -155,7 +155,7 @@ void LoadScores()
     }
     ReadHeader(in);
     LocalScores = ReadRecords(in);
-    if (!LocalScores.empty()) PlayerName = LocalScores.front().Name;   // the name used last
+    if (!LocalScores.empty()) PlayerName = LocalScores.front().Name; // the name used last
     CloseStream(in);
     SortScores(LocalScores);
 }

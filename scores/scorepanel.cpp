@@ -40,10 +40,7 @@ bool InTable(const Scores& r, int mode, int level, int flags)
     return r.Level == level && r.GameMode == mode && r.GameFlags == flags;
 }
 
-bool IsRanked(const Scores* r)
-{
-    return std::find(Ranking.begin() + 1, Ranking.end(), r) != Ranking.end();
-}
+bool IsRanked(const Scores* r) { return std::find(Ranking.begin() + 1, Ranking.end(), r) != Ranking.end(); }
 
 // Insertion into the best-first slots: below every record at least as
 // good, so of two equal scores the newer (met first) ranks higher.
@@ -146,8 +143,7 @@ void ScrollChart(const Layout& at)
     if (PointerInRect(ScreenWidth - (at.panelW + 32), at.bottom - ChartHeight, 64, ChartHeight) &&
         ChartScroll < MaxChartScroll)
         ChartScroll += 8;
-    if (PointerInRect(ScreenWidth - 32, at.bottom - ChartHeight, 62, ChartHeight) && ChartScroll > 0)
-        ChartScroll -= 8;
+    if (PointerInRect(ScreenWidth - 32, at.bottom - ChartHeight, 62, ChartHeight) && ChartScroll > 0) ChartScroll -= 8;
 }
 
 std::string TwelveDigits(int64_t score) { return Right("000000000000" + std::to_string(score), 12); }
@@ -259,7 +255,8 @@ int64_t ChartRise(int64_t score, int64_t top, int scale)
     constexpr int64_t Limit = 1000000;
     constexpr int64_t Safe = std::numeric_limits<int64_t>::max() / 256;
     top = std::max<int64_t>(top, 1);
-    if (scale >= 0 && scale <= 256 && score > -Safe && score < Safe) return std::clamp(score * scale / top, -Limit, Limit);
+    if (scale >= 0 && scale <= 256 && score > -Safe && score < Safe)
+        return std::clamp(score * scale / top, -Limit, Limit);
     long double rise = static_cast<long double>(score) * scale / static_cast<long double>(top);
     return static_cast<int64_t>(std::clamp<long double>(rise, -Limit, Limit));
 }

@@ -18,17 +18,17 @@ constexpr int RankingRows = 25;
 constexpr int RowPitch = 17;
 constexpr int ChartHeight = 150;
 constexpr int ChartSpacing = 18;
-constexpr int KeptNewest = 50;        // a table keeps its 50 newest records plus its top 25
+constexpr int KeptNewest = 50; // a table keeps its 50 newest records plus its top 25
 constexpr int ShownNameLength = 24;
 constexpr int BadgeCount = 16;
-constexpr int ChartPointFrame = 7;    // of IconsGlow
+constexpr int ChartPointFrame = 7; // of IconsGlow
 constexpr int MaxChartScroll = 1000;
 constexpr int SelectedRowBase = 1000; // SelectedIndex of ranking row k is 1000 + k
 
-extern std::array<const Scores*, RankingRows + 1> Ranking;   // slots 1..25, best first
-extern const Scores* HoverEntry;   // the record whose details are shown, or none
-extern int SelectedIndex;          // k: k-th chart point from the newest; 1000 + k: row k; 0 none
-extern int ChartScroll;            // 0..1000 in steps of 8
+extern std::array<const Scores*, RankingRows + 1> Ranking; // slots 1..25, best first
+extern const Scores* HoverEntry;                           // the record whose details are shown, or none
+extern int SelectedIndex; // k: k-th chart point from the newest; 1000 + k: row k; 0 none
+extern int ChartScroll;   // 0..1000 in steps of 8
 
 // One table (mode, level, flags) of the list: ranks it on every call; draws
 // it and prunes it only when visible is 1. Returns the best score, or 0.

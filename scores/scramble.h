@@ -9,8 +9,8 @@
 
 #include <string>
 
-inline const std::string GameCode = "7QW41ZR8";   // key of the file's first line
-extern std::string DefaultKey;                     // built by MakeDefaultKey, never stored
+inline const std::string GameCode = "7QW41ZR8"; // key of the file's first line
+extern std::string DefaultKey;                  // built by MakeDefaultKey, never stored
 
 void MakeDefaultKey();
 

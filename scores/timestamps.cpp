@@ -17,7 +17,7 @@ namespace {
 int AbsNumberAt(const std::string& text, int pos, int length)
 {
     int v = TextToInt(Mid(text, pos, length));
-    return v < 0 ? -v : v;   // at most four digits: no overflow
+    return v < 0 ? -v : v; // at most four digits: no overflow
 }
 
 int MonthOf(const std::string& name)

@@ -13,5 +13,5 @@
 int64_t EncodeTimestamp(int year, int month, int day, int hour, int minute, int second);
 // Now, or the day of a date text like "08 Dec 2025" at the current time.
 int64_t MakeTimestamp(const std::string& dateText);
-std::string DateOfTimestamp(int64_t timestamp);   // "DD-MM-YYYY"
-std::string TimeOfTimestamp(int64_t timestamp);   // "HH:MM:SS"
+std::string DateOfTimestamp(int64_t timestamp); // "DD-MM-YYYY"
+std::string TimeOfTimestamp(int64_t timestamp); // "HH:MM:SS"

@@ -28,8 +28,12 @@ struct AxisInput {
     const char* plus;
 };
 // Pairs m = 0/1, 2/3, ... 10/11 in code order: Y, X, Z, U, V, R.
-constexpr std::array<AxisInput, 6> AxisInputs = {{{JoyAxisY, "Y-", "Y+"}, {JoyAxisX, "X-", "X+"}, {JoyAxisZ, "Z-", "Z+"},
-                                                  {JoyAxisU, "U-", "U+"}, {JoyAxisV, "V-", "V+"}, {JoyAxisR, "R-", "R+"}}};
+constexpr std::array<AxisInput, 6> AxisInputs = {{{JoyAxisY, "Y-", "Y+"},
+                                                  {JoyAxisX, "X-", "X+"},
+                                                  {JoyAxisZ, "Z-", "Z+"},
+                                                  {JoyAxisU, "U-", "U+"},
+                                                  {JoyAxisV, "V-", "V+"},
+                                                  {JoyAxisR, "R-", "R+"}}};
 
 bool AxisBeyondRest(int j, int axis, bool above)
 {
@@ -154,7 +158,8 @@ const char* KeyName(int code)
 
 std::string JoystickInputName(int m)
 {
-    if (m < 12) return m % 2 == 0 ? AxisInputs[static_cast<size_t>(m / 2)].minus : AxisInputs[static_cast<size_t>(m / 2)].plus;
+    if (m < 12)
+        return m % 2 == 0 ? AxisInputs[static_cast<size_t>(m / 2)].minus : AxisInputs[static_cast<size_t>(m / 2)].plus;
     if (m == 20) return "Up";
     if (m == 25) return "Right";
     if (m == 28) return "Down";

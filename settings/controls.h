@@ -19,7 +19,7 @@ extern std::array<int, MaxJoysticks + 1> JoystickActive;
 extern std::array<int, MaxJoysticks + 1> JoystickHatUsable;
 extern std::array<unsigned, MaxJoysticks + 1> JoystickButtonMask;
 extern std::array<std::string, MaxJoysticks + 1> JoystickLabel;
-extern std::array<std::array<double, 6>, MaxJoysticks + 1> JoystickRest;  // X Y Z R U V
+extern std::array<std::array<double, 6>, MaxJoysticks + 1> JoystickRest; // X Y Z R U V
 
 void SetupJoysticks();
 // Joysticks plugged in since: each takes the next entry (a pad pulled out

@@ -17,7 +17,6 @@ std::array<int, MaxModes> ModeWidths{};
 std::array<int, MaxModes> ModeHeights{};
 int GraphicsOpen = 0;
 
-
 namespace {
 
 constexpr const char* CrashMarker = "crash.dat";
@@ -165,13 +164,23 @@ namespace {
 struct FontSlotSpec {
     int family;
     int size;
-    int factor;   // 1 = f1, 2 = f2, 0 = none
+    int factor; // 1 = f1, 2 = f2, 0 = none
 };
 
 constexpr std::array<FontSlotSpec, 14> SlotSpecs = {{{0, 0, 0},
-                                                     {1, 24, 1}, {1, 16, 2}, {1, 16, 2}, {1, 20, 1}, {2, 96, 1},
-                                                     {2, 72, 1}, {2, 32, 1}, {1, 32, 1}, {1, 14, 1}, {3, 112, 0},
-                                                     {3, 96, 0}, {3, 32, 0}, {3, 20, 0}}};
+                                                     {1, 24, 1},
+                                                     {1, 16, 2},
+                                                     {1, 16, 2},
+                                                     {1, 20, 1},
+                                                     {2, 96, 1},
+                                                     {2, 72, 1},
+                                                     {2, 32, 1},
+                                                     {1, 32, 1},
+                                                     {1, 14, 1},
+                                                     {3, 112, 0},
+                                                     {3, 96, 0},
+                                                     {3, 32, 0},
+                                                     {3, 20, 0}}};
 constexpr std::array<int, 9> TableSizes = {8, 12, 18, 24, 32, 40, 52, 64, 96};
 
 void LoadFonts()
@@ -191,7 +200,8 @@ void LoadFonts()
     }
     for (int family = 1; family <= 3; ++family)
         for (int s = 0; s < 9; ++s)
-            FontTable[static_cast<size_t>((family - 1) * 10 + s)] = load(family, TableSizes[static_cast<size_t>(s)] * f1);
+            FontTable[static_cast<size_t>((family - 1) * 10 + s)] =
+                load(family, TableSizes[static_cast<size_t>(s)] * f1);
 }
 
 void ShowFirstFrame()
@@ -234,7 +244,8 @@ void LoadCommonAssets()
     // leave the next "../" one folder too high.
     std::string startedIn = CurrentFolder();
     ChangeFolder("../");
-    if (!ChangeFolder("Common/")) Log("Could not find the folder Common/, the fonts, icons, logos and chime are missing.");
+    if (!ChangeFolder("Common/"))
+        Log("Could not find the folder Common/, the fonts, icons, logos and chime are missing.");
     Log("\tDefault Fonts");
     LoadFonts();
     Log("\tDefault Icons");

@@ -18,7 +18,7 @@
 
 constexpr int MaxModes = 2500;
 extern int ModeCount;
-extern std::array<int, MaxModes> ModeWidths;   // entries 1..ModeCount
+extern std::array<int, MaxModes> ModeWidths; // entries 1..ModeCount
 extern std::array<int, MaxModes> ModeHeights;
 extern int GraphicsOpen;
 

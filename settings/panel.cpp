@@ -163,8 +163,7 @@ bool GraphicsColumn()
     ResolutionRow();
     ModeSizeAndVerdict();
     OptionWidget(FrameSkip, LeftColumnX, 146, 18, {"Draw all Frames|Decent System", "Frameskip|Slow System"});
-    OptionWidget(GfxEngine, LeftColumnX, 184, 18,
-                 {"OpenGL|Optimum", "DirectX 9|Alternative", "DirectX 7|Backup"});
+    OptionWidget(GfxEngine, LeftColumnX, 184, 18, {"OpenGL|Optimum", "DirectX 9|Alternative", "DirectX 7|Backup"});
     return ApplyButton();
 }
 

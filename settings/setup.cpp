@@ -23,7 +23,10 @@ constexpr const char* SetupTempFile = "Setup.ini.new";
 // say): the defaults in memory must not replace settings never seen.
 std::string UnreadableIn;
 
-bool StartsWith(const std::string& name, const std::string& prefix) { return Upper(Left(name, static_cast<int>(prefix.size()))) == prefix; }
+bool StartsWith(const std::string& name, const std::string& prefix)
+{
+    return Upper(Left(name, static_cast<int>(prefix.size()))) == prefix;
+}
 
 // Negative numbers count as positive; the one 32-bit value without a
 // positive twin stays the largest number instead of overflowing.
@@ -166,7 +169,8 @@ std::vector<std::string> SetupFileLines()
     lines.push_back("[Controls]");
     for (int slot = 0; slot < 100; ++slot)
         if (KeyBinding[static_cast<size_t>(slot)] > 0)
-            lines.push_back("Key=" + std::to_string(slot) + "," + std::to_string(KeyBinding[static_cast<size_t>(slot)]));
+            lines.push_back("Key=" + std::to_string(slot) + "," +
+                            std::to_string(KeyBinding[static_cast<size_t>(slot)]));
     return lines;
 }
 

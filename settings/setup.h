@@ -22,8 +22,8 @@ constexpr int64_t SetupFileLimit = 256 * 1024;
 
 extern std::vector<std::string> AudioDriverNames;
 
-void LoadSetup();   // current folder: the data folder
-void SaveSetup();   // current folder: the game's folder
+void LoadSetup(); // current folder: the data folder
+void SaveSetup(); // current folder: the game's folder
 
 // Applies one line of the file to the tables; true when it named the driver.
 bool ApplySetupLine(const std::string& line);

@@ -27,7 +27,8 @@ protected:
                 fs::copy_file(entry.path(), fs::path("Files/271") / entry.path().filename());
         options = HeadlessOptions();
         options.startFolder = folder.string();
-        options.displayModes = {{160, 120, 32, 60}, {320, 240, 32, 60}, {320, 240, 16, 60}, {640, 480, 32, 60}, {800, 600, 32, 60}};
+        options.displayModes = {
+            {160, 120, 32, 60}, {320, 240, 32, 60}, {320, 240, 16, 60}, {640, 480, 32, 60}, {800, 600, 32, 60}};
         WriteBytes("Files/Setup.ini", "Width=160\r\nHeight=120\r\n");
     }
 

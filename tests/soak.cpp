@@ -28,7 +28,8 @@
 namespace {
 
 // KNOTRUNNER_SOAK_FRAMES shortens (or lengthens) the run for a quick look.
-const long SoakFrames = std::getenv("KNOTRUNNER_SOAK_FRAMES") ? std::atol(std::getenv("KNOTRUNNER_SOAK_FRAMES")) : 100000;
+const long SoakFrames =
+    std::getenv("KNOTRUNNER_SOAK_FRAMES") ? std::atol(std::getenv("KNOTRUNNER_SOAK_FRAMES")) : 100000;
 const long WarmUpFrames = SoakFrames / 10;
 constexpr int TickMillisStep = 40;
 
@@ -76,8 +77,8 @@ protected:
     void ApplySoon(int32_t at)
     {
         ScheduleInput(at, [] { SettingsOpen = 0; });
-        HoldKey(at + 100, 9, 40);                 // Tab: slide in
-        Click(at + 800, 4, 36);                   // "Apply", logical (32, 288)
+        HoldKey(at + 100, 9, 40); // Tab: slide in
+        Click(at + 800, 4, 36);   // "Apply", logical (32, 288)
     }
 
     // After the soak: leave any game and the name entry, then the title.
@@ -87,8 +88,7 @@ protected:
         else if (InGame == 2) {
             HoldKey(now, 38, 40);
             HoldKey(now + 200, 32, 40);
-        }
-        else if (SettingsOpen) HoldKey(now, 9, 40);
+        } else if (SettingsOpen) HoldKey(now, 9, 40);
         else HoldKey(now, 13, 40), HoldKey(now + 300, 27, 60), HoldKey(now + 3500, 32, 60);
     }
 
@@ -106,7 +106,7 @@ protected:
     {
         ReplayStored = nullptr;
         ClearScheduledInput();
-        CloseGraphics();   // checking draws nothing
+        CloseGraphics(); // checking draws nothing
         std::array<int, 3> byMode{};
         int matched = 0, paused = 0, reseeded = 0;
         long frames = 0;
@@ -127,9 +127,10 @@ protected:
             }
         }
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("soak: %d of %d replays verified (Easy %d, Medium %d, Hard %d; %ld game frames, %d pause menu choices,"
-                    " %d other reseeds) in %.1f s\n",
-                    matched, kept, byMode[0], byMode[1], byMode[2], frames, paused, reseeded, seconds);
+        std::printf(
+            "soak: %d of %d replays verified (Easy %d, Medium %d, Hard %d; %ld game frames, %d pause menu choices,"
+            " %d other reseeds) in %.1f s\n",
+            matched, kept, byMode[0], byMode[1], byMode[2], frames, paused, reseeded, seconds);
         EXPECT_EQ(matched, kept);
         EXPECT_GT(kept, 10) << "the soak should have recorded many games";
     }
@@ -167,9 +168,10 @@ TEST_F(Soak, HundredThousandFramesOfRandomInput)
             Up.DrawScorePopups = [start] {
                 if (++Frames == WarmUpFrames) WarmHeap = MemoryInUse();
                 if (Frames % 2000 == 0)
-                    std::fprintf(stderr, "soak: frame %ld at %.1f s, screen %d, window %dx%d, panel %d, heap %lld\n", Frames,
-                                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), InGame,
-                                 WindowWidth, WindowHeight, SettingsOpen, static_cast<long long>(MemoryInUse()));
+                    std::fprintf(
+                        stderr, "soak: frame %ld at %.1f s, screen %d, window %dx%d, panel %d, heap %lld\n", Frames,
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), InGame,
+                        WindowWidth, WindowHeight, SettingsOpen, static_cast<long long>(MemoryInUse()));
                 DrawScorePopups();
             };
             StartProgram();
@@ -178,10 +180,10 @@ TEST_F(Soak, HundredThousandFramesOfRandomInput)
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     int64_t endHeap = MemoryInUse();
     auto mb = [](int64_t bytes) { return static_cast<double>(bytes) / 1048576.0; };
-    std::printf("soak: %ld frames in %.1f s; heap in use %.2f MB at start, %.2f MB after %ld frames, %.2f MB at the end;"
-                " %zu score records, %d frames presented\n",
-                Frames, seconds, mb(startHeap), mb(WarmHeap), WarmUpFrames, mb(endHeap), LocalScores.size(),
-                PresentCount());
+    std::printf(
+        "soak: %ld frames in %.1f s; heap in use %.2f MB at start, %.2f MB after %ld frames, %.2f MB at the end;"
+        " %zu score records, %d frames presented\n",
+        Frames, seconds, mb(startHeap), mb(WarmHeap), WarmUpFrames, mb(endHeap), LocalScores.size(), PresentCount());
     EXPECT_GE(Frames, SoakFrames);
     EXPECT_LT(endHeap - WarmHeap, 8 << 20) << "the heap grew during the soak";
 

@@ -43,8 +43,8 @@ struct SoundFile {
 };
 
 const SoundFile kSounds[] = {
-    {"271/002.wav", 0.09, 0.13},  {"271/003.wav", 0.45, 0.55},  {"271/004.wav", 0.50, 0.60},
-    {"271/005.wav", 0.70, 0.80},  {"271/006.wav", 0.02, 0.04},  {"271/098.wav", 0.035, 0.055},
+    {"271/002.wav", 0.09, 0.13},   {"271/003.wav", 0.45, 0.55}, {"271/004.wav", 0.50, 0.60},
+    {"271/005.wav", 0.70, 0.80},   {"271/006.wav", 0.02, 0.04}, {"271/098.wav", 0.035, 0.055},
     {"Common/open.ogg", 1.2, 2.0},
 };
 
@@ -52,7 +52,7 @@ const char* const kFonts[] = {"SVBasicManual.ttf", "November.ttf", "Blue Highway
 
 constexpr int kFlags = MaskedImage | FilteredImage;
 constexpr int kHalfOpaque = 128;
-constexpr int kFaint = 64;   // a soft halo may brush a cell's edge, a drawn shape may not
+constexpr int kFaint = 64; // a soft halo may brush a cell's edge, a drawn shape may not
 
 std::vector<int> Range(int first, int last)
 {
@@ -115,8 +115,8 @@ TEST_F(Assets, PicturesLoadWithTheirLayout)
         EXPECT_EQ(pm.width, p.width);
         EXPECT_EQ(pm.height, p.height);
         const int frames = (p.width / p.cellWidth) * (p.height / p.cellHeight);
-        const TImage image = frames == 1 ? LoadImage(path, kFlags)
-                                         : LoadAnimImage(path, p.cellWidth, p.cellHeight, 0, frames, kFlags);
+        const TImage image =
+            frames == 1 ? LoadImage(path, kFlags) : LoadAnimImage(path, p.cellWidth, p.cellHeight, 0, frames, kFlags);
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(ImageWidth(image), p.cellWidth);
         EXPECT_EQ(ImageHeight(image), p.cellHeight);
@@ -221,8 +221,8 @@ TEST_F(Assets, BoardPiecesDifferInOutline)
             if (a == 3 && b == 4) continue;
             int differ = 0;
             for (size_t i = 0; i < masks[a].size(); ++i) differ += masks[a][i] != masks[b][i];
-            EXPECT_GE(differ * 10, 64 * 64) << "gfx frames " << a << " and " << b << " differ in only " << differ
-                                            << " of 4096 outline pixels";
+            EXPECT_GE(differ * 10, 64 * 64)
+                << "gfx frames " << a << " and " << b << " differ in only " << differ << " of 4096 outline pixels";
         }
 }
 

@@ -106,8 +106,7 @@ std::vector<uint8_t> WavBytes(const std::vector<float>& samples, int channels, i
         Put(fmt, bits, 2);
         Put(fmt, channels == 2 ? 3 : 4, 4);
         Put(fmt, tag, 2);
-        const uint8_t rest[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
-                                  0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        const uint8_t rest[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
         fmt.insert(fmt.end(), rest, rest + 14);
     }
     std::vector<uint8_t> out;
@@ -124,8 +123,8 @@ std::vector<uint8_t> WavBytes(const std::vector<float>& samples, int channels, i
     return out;
 }
 
-std::string WriteWav(const std::string& name, const std::vector<float>& samples, int channels, int rate,
-                     int tag = 1, int bits = 16, bool extensible = false)
+std::string WriteWav(const std::string& name, const std::vector<float>& samples, int channels, int rate, int tag = 1,
+                     int bits = 16, bool extensible = false)
 {
     const std::string path = TempFile(name);
     WriteBytes(path, WavBytes(samples, channels, rate, tag, bits, extensible));
@@ -201,7 +200,7 @@ bool WriteOgg(const std::string& path, const std::vector<float>& samples, int ch
 // What the mixer produced for one channel, ear by ear.
 struct Heard {
     std::vector<float> left, right;
-    int mixedFrames = 0;      // frames mixed until the channel stopped playing
+    int mixedFrames = 0; // frames mixed until the channel stopped playing
 };
 
 // Unpauses the channel and mixes blocks until it stops playing (or maxFrames).
@@ -277,7 +276,7 @@ struct LevelCase {
     const char* name;
     int channels, rate;
     double speed;
-    int expectedFrames;       // 0.5 s of sound at the mixer's 44100, divided by speed
+    int expectedFrames; // 0.5 s of sound at the mixer's 44100, divided by speed
 };
 
 TEST_F(Audio, LevelAndLengthFollowVolumeAndRate)
@@ -345,15 +344,14 @@ TEST_F(Audio, SampleFormatsDecodeToTheSameLevel)
         int channels, tag, bits;
         bool extensible;
     } cases[] = {
-        {"8-bit", 1, 1, 8, false},        {"16-bit", 2, 1, 16, false},      {"24-bit", 1, 1, 24, false},
-        {"32-bit", 2, 1, 32, false},      {"float", 1, 3, 32, false},       {"double", 2, 3, 64, false},
+        {"8-bit", 1, 1, 8, false},         {"16-bit", 2, 1, 16, false},          {"24-bit", 1, 1, 24, false},
+        {"32-bit", 2, 1, 32, false},       {"float", 1, 3, 32, false},           {"double", 2, 3, 64, false},
         {"extensible 16", 2, 1, 16, true}, {"extensible float", 1, 3, 32, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path =
-            WriteWav(std::string(c.name) + ".wav", Tone(0.1, 32000, c.channels, 0.8, 0.8), c.channels, 32000, c.tag,
-                     c.bits, c.extensible);
+        const std::string path = WriteWav(std::string(c.name) + ".wav", Tone(0.1, 32000, c.channels, 0.8, 0.8),
+                                          c.channels, 32000, c.tag, c.bits, c.extensible);
         TSound sound = LoadSound(path, 0);
         ASSERT_NE(sound, nullptr);
         EXPECT_EQ(SoundFrames(sound), 3200);
@@ -431,7 +429,7 @@ TEST_F(Audio, PausedChannelIsSilentAndResumesWhereItWas)
     TSound sound = LoadSound(WriteWav("pause.wav", Tone(0.25, 44100, 1, 0.5, 0), 1, 44100), 0);
     TChannel channel = Cue(sound, 1, 0, 1);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(Peak(MixBlock()), 0.0);
-    EXPECT_TRUE(ChannelPlaying(channel));   // cued and waiting counts as playing
+    EXPECT_TRUE(ChannelPlaying(channel)); // cued and waiting counts as playing
     SetChannelPaused(channel, false);
     EXPECT_GT(Peak(MixBlock()), 0.4);
     SetChannelPaused(channel, true);
@@ -505,7 +503,7 @@ TEST_F(Audio, LoopingSoundGoesOnUntilStopped)
 {
     TSound sound = LoadSound(WriteWav("loop.wav", Tone(0.05, 44100, 1, 0.5, 0), 1, 44100), 1);
     TChannel channel = Cue(sound, 1, 0, 1);
-    const Heard heard = Listen(channel, 44100);   // 20 times its length
+    const Heard heard = Listen(channel, 44100); // 20 times its length
     EXPECT_TRUE(ChannelPlaying(channel));
     EXPECT_GT(Peak(std::vector<float>(heard.left.end() - Block, heard.left.end())), 0.4);
     StopChannel(channel);
@@ -524,7 +522,7 @@ TEST_F(Audio, HundredsOfChannelsMixAndClip)
     const std::vector<float> block = MixBlock();
     EXPECT_EQ(Peak(block), 1.0);
     for (const TChannel& channel : channels) EXPECT_TRUE(ChannelPlaying(channel));
-    channels.resize(10);   // dropped channels leave the mixer
+    channels.resize(10); // dropped channels leave the mixer
     EXPECT_NEAR(Peak(MixBlock()), 1.0, 1e-6);
 }
 
@@ -547,7 +545,7 @@ TEST_F(Audio, EmptyHandlesAndFreshChannelsDoNothing)
     SetChannelPaused(fresh, false);
     EXPECT_FALSE(ChannelPlaying(fresh));
     const std::vector<float> block = MixBlock();
-    EXPECT_EQ(Peak(block), 0.0);   // also proves the whole block was written
+    EXPECT_EQ(Peak(block), 0.0); // also proves the whole block was written
 }
 
 TEST_F(Audio, OggRoundTrip)
@@ -621,7 +619,7 @@ TEST_F(Audio, OpenALPlaysAndHandsBack)
     TSound loop = LoadSound(WriteWav("alloop.wav", Tone(0.05, 44100, 2, 0.5, 0.5), 2, 44100), 1);
     ASSERT_NE(tone, nullptr);
     ASSERT_NE(loop, nullptr);
-    TChannel channel = AllocChannel();   // made before the switch, used after it
+    TChannel channel = AllocChannel(); // made before the switch, used after it
     InitAudioSystem(true);
     if (!EnableOpenAL()) {
         InitAudioSystem(false);
@@ -635,7 +633,7 @@ TEST_F(Audio, OpenALPlaysAndHandsBack)
     for (const std::string& name : names) {
         const bool isOpenAL = name.rfind("OpenAL ", 0) == 0;
         if (isOpenAL && !seenOpenAL) {
-            EXPECT_EQ(name, "OpenAL Default");   // the first of them
+            EXPECT_EQ(name, "OpenAL Default"); // the first of them
         }
         EXPECT_TRUE(isOpenAL || (!seenOpenAL && name.rfind("Free", 0) == 0)) << name;
         seenOpenAL = seenOpenAL || isOpenAL;
@@ -649,17 +647,17 @@ TEST_F(Audio, OpenALPlaysAndHandsBack)
     SetChannelRate(channel, 1);
     EXPECT_TRUE(ChannelPlaying(channel));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_TRUE(ChannelPlaying(channel));   // still waiting, paused at its start
+    EXPECT_TRUE(ChannelPlaying(channel)); // still waiting, paused at its start
     const auto start = std::chrono::steady_clock::now();
     SetChannelPaused(channel, false);
-    EXPECT_EQ(Peak(MixBlock()), 0.0);       // AL plays it, not our mixer
+    EXPECT_EQ(Peak(MixBlock()), 0.0); // AL plays it, not our mixer
     while (ChannelPlaying(channel) && std::chrono::steady_clock::now() - start < std::chrono::seconds(3))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_FALSE(ChannelPlaying(channel));
     EXPECT_GT(took, 0.15);
     EXPECT_LT(took, 1.5);
-    SetChannelPaused(channel, false);       // an ended sound does not start again
+    SetChannelPaused(channel, false); // an ended sound does not start again
     EXPECT_FALSE(ChannelPlaying(channel));
 
     CueSound(loop, channel);
@@ -745,7 +743,7 @@ TEST_F(Audio, OpenALEffectsReachTheWaveWriter)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
-    InitAudioSystem(false);   // closes the device, which finishes the file
+    InitAudioSystem(false); // closes the device, which finishes the file
     unsetenv("ALSOFT_CONF");
     unsetenv("ALSOFT_DRIVERS");
 

@@ -33,11 +33,11 @@ TEST_F(Controls, KeysAreHeldThroughTheBindings)
     InjectKey(KeyZ, true);
     EXPECT_TRUE(ControlHeld(ActionButton1, 1));
     EXPECT_FALSE(ControlHeld(ActionButton1, 2)); // player 2 has no default binding
-    KeyBinding[20 + ActionUp] = 9;                // Tab: capturable, never held
+    KeyBinding[20 + ActionUp] = 9;               // Tab: capturable, never held
     InjectKey(KeyTab, true);
     EXPECT_FALSE(ControlHeld(ActionUp, 2));
-    EXPECT_FALSE(InputHeld(1));                   // codes below 10 never count
-    EXPECT_FALSE(ControlHeld(0, 9));              // players beyond the table
+    EXPECT_FALSE(InputHeld(1));      // codes below 10 never count
+    EXPECT_FALSE(ControlHeld(0, 9)); // players beyond the table
 }
 
 TEST_F(Controls, CaptureTakesTheLowestHeldCodeAndNeverScreenshotOrOverlayKeys)
@@ -59,11 +59,32 @@ TEST_F(Controls, NamesEveryKindOfInput)
         int code;
         const char* name;
     };
-    for (Case c : {Case{1, "Left Mousebutton"}, Case{13, "Return"}, Case{33, "Page Up"}, Case{48, "0"}, Case{57, "9"},
-                   Case{65, "A"}, Case{90, "Z"}, Case{96, "0"}, Case{105, "9"}, Case{107, "+"}, Case{112, "F1"},
-                   Case{123, "F12"}, Case{164, "LAlt"}, Case{175, "Volume Up"}, Case{192, "'"}, Case{222, "#"},
-                   Case{223, "`"}, Case{226, "\\"}, Case{300, "Y-"}, Case{311, "R+"}, Case{384, "4"},
-                   Case{373, "Left"}, Case{320, "Up"}, Case{475, "Right"}, Case{478, "Down"}, Case{330, "0"}})
+    for (Case c : {Case{1, "Left Mousebutton"},
+                   Case{13, "Return"},
+                   Case{33, "Page Up"},
+                   Case{48, "0"},
+                   Case{57, "9"},
+                   Case{65, "A"},
+                   Case{90, "Z"},
+                   Case{96, "0"},
+                   Case{105, "9"},
+                   Case{107, "+"},
+                   Case{112, "F1"},
+                   Case{123, "F12"},
+                   Case{164, "LAlt"},
+                   Case{175, "Volume Up"},
+                   Case{192, "'"},
+                   Case{222, "#"},
+                   Case{223, "`"},
+                   Case{226, "\\"},
+                   Case{300, "Y-"},
+                   Case{311, "R+"},
+                   Case{384, "4"},
+                   Case{373, "Left"},
+                   Case{320, "Up"},
+                   Case{475, "Right"},
+                   Case{478, "Down"},
+                   Case{330, "0"}})
         EXPECT_EQ(InputName(c.code), c.name) << c.code;
 }
 
@@ -79,16 +100,16 @@ TEST_F(Controls, JoystickAxesHatAndButtonsCountAgainstTheirRest)
     EXPECT_EQ(JoystickHatUsable[static_cast<size_t>(j)], 1);
     EXPECT_FALSE(InputHeld(base + 1));
     InjectJoystickAxis(port, JoyAxisY, 0.5);
-    EXPECT_TRUE(InputHeld(base + 1));              // Y above rest + 0.3
+    EXPECT_TRUE(InputHeld(base + 1)); // Y above rest + 0.3
     EXPECT_EQ(CaptureInput(), base + 1);
     InjectJoystickAxis(port, JoyAxisY, 0.2);
     EXPECT_FALSE(InputHeld(base + 1));
     InjectJoystickAxis(port, JoyAxisY, 0);
-    InjectJoystickHat(port, 0.125);                // a diagonal holds both neighbours...
+    InjectJoystickHat(port, 0.125); // a diagonal holds both neighbours...
     EXPECT_TRUE(InputHeld(base + 20));
     EXPECT_TRUE(InputHeld(base + 25));
     EXPECT_FALSE(InputHeld(base + 28));
-    EXPECT_EQ(CaptureInput(), 0);                  // ...but is never captured
+    EXPECT_EQ(CaptureInput(), 0); // ...but is never captured
     InjectJoystickHat(port, 0.75);
     EXPECT_EQ(CaptureInput(), base + 23);
     InjectJoystickHat(port, -1);
@@ -115,8 +136,8 @@ TEST_F(Controls, RestPositionIsReadAtSetUp)
     InjectJoystickAxis(port, JoyAxisX, 0.9);
     EXPECT_TRUE(InputHeld(base + 3));
     InjectJoystickAxis(port, JoyAxisX, 0.1);
-    EXPECT_TRUE(InputHeld(base + 2));        // below its rest of 0.5
-    EXPECT_FALSE(InputHeld(base + 20));      // no hat: hat codes never count
+    EXPECT_TRUE(InputHeld(base + 2));   // below its rest of 0.5
+    EXPECT_FALSE(InputHeld(base + 20)); // no hat: hat codes never count
 }
 
 TEST_F(Controls, OnlyFourJoysticksAreTaken)

@@ -141,7 +141,7 @@ TEST_F(Sfx, SilentSettingsOrMissingSoundsPlayNothingAndKeepTheCursor)
     PlaySfx(2, 1, 1, 0);
     EXPECT_EQ(SfxCursor, FirstSfxSlot);
     Settings[SoundVolume] = 50;
-    PlaySfx(3, 1, 1, 0);   // no file for id 3 here
+    PlaySfx(3, 1, 1, 0); // no file for id 3 here
     PlaySfx(-1, 1, 1, 0);
     PlaySfx(999, 1, 1, 0);
     EXPECT_EQ(SfxCursor, FirstSfxSlot);

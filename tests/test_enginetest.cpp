@@ -52,8 +52,7 @@ TEST_F(EngineTestRun, BudgetsFollowTheResultWithLowerLimits)
     };
     for (Case c : {Case{20000, {8000, 8000, 4000}, {8000, 8000, 4000}, 60, 0},
                    Case{2500, {1000, 1000, 500}, {1000, 1000, 500}, 60, 0},
-                   Case{1000, {400, 400, 200}, {1000, 500, 250}, 30, 1},
-                   Case{0, {0, 0, 0}, {1000, 500, 250}, 30, 1}}) {
+                   Case{1000, {400, 400, 200}, {1000, 500, 250}, 30, 1}, Case{0, {0, 0, 0}, {1000, 500, 250}, 30, 1}}) {
         ResetSettingsDefaults();
         TargetFps = 60;
         OpenLog("Debug.txt");
@@ -63,9 +62,9 @@ TEST_F(EngineTestRun, BudgetsFollowTheResultWithLowerLimits)
         EXPECT_EQ(TargetFps, c.fps) << c.result;
         EXPECT_EQ(Settings[FrameSkip], c.frameSkip) << c.result;
         std::string expected = "\r\nEngine Test Results\r\n\r\n\tMaximum Sprites Allowed for 60 Frames Per Second\r\n"
-                               "\tMain sprites : " + std::to_string(c.logged[0]) + "\r\n\tGlowy Sprites : " +
-                               std::to_string(c.logged[1]) + "\r\n\tParticles : " + std::to_string(c.logged[2]) +
-                               "\r\n\r\n";
+                               "\tMain sprites : " +
+                               std::to_string(c.logged[0]) + "\r\n\tGlowy Sprites : " + std::to_string(c.logged[1]) +
+                               "\r\n\tParticles : " + std::to_string(c.logged[2]) + "\r\n\r\n";
         if (c.fps == 30) expected += "Settings Overwritten, Set to Default Lower Limits at 30fps.\r\n";
         expected += "\r\n";
         EXPECT_EQ(ReadBytes("Debug.txt"), expected) << c.result;

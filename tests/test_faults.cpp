@@ -144,7 +144,7 @@ protected:
         fs::rename(outer / "Files", folder / "Files");
         fs::current_path(folder);
         options.startFolder = folder.string();
-        options.virtualMicrosPerQuad = 200;   // a slow machine: the engine test ends early
+        options.virtualMicrosPerQuad = 200; // a slow machine: the engine test ends early
         options.displayModes.push_back({816, 612, 32, 60});
         PlacePlayerFiles();
     }
@@ -155,7 +155,8 @@ protected:
         ClearScheduledInput();
         std::error_code ignored;
         for (const auto& entry : fs::recursive_directory_iterator(folder, ignored))
-            if (!entry.is_symlink()) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+            if (!entry.is_symlink())
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
         StartScores();
         ProgramTest::TearDown();
         fs::remove_all(outer);
@@ -176,8 +177,9 @@ protected:
     void PlacePlayerFiles(const std::string& setup = "")
     {
         if (Player().setup.empty()) {
-            WriteBytes("Files/Setup.ini", "[Graphics]\r\nWidth=160\r\nHeight=120\r\n[Audio]\r\nMaster = 37\r\nSound = 64\r\n"
-                                          "Music = 12\r\n[Controls]\r\nKey=45,384\r\nKey=21,32\r\n");
+            WriteBytes("Files/Setup.ini",
+                       "[Graphics]\r\nWidth=160\r\nHeight=120\r\n[Audio]\r\nMaster = 37\r\nSound = 64\r\n"
+                       "Music = 12\r\n[Controls]\r\nKey=45,384\r\nKey=21,32\r\n");
             ChangeFolder("Files/271");
             StartScores();
             LocalScores = {Record(410, "Ann", 0, 5), Record(95, "Bo", 2, 4), Record(1230, "Cy", 1, 3)};
@@ -265,7 +267,7 @@ TEST_F(Faults, AReadOnlyDataFolderKeepsEveryFileAndLogsEachFailedSaveOnce)
     struct Case {
         const char* what;
         bool filesToo;
-        std::vector<std::string> logged;   // empty: the log itself cannot be written
+        std::vector<std::string> logged; // empty: the log itself cannot be written
     };
     // With the files writable the saves overwrite them in place.
     for (const Case& c : {Case{"folders read-only, files writable", false, {"\tSaved Screenshot 0"}},
@@ -310,14 +312,16 @@ TEST_F(Faults, AMissingFolderCostsOnlyWhatItHeld)
     const std::string noCommon = "Could not find the folder Common/, the fonts, icons, logos and chime are missing.";
     struct Case {
         const char* missing;
-        bool readOnly;   // the data folder cannot take the folder back either
+        bool readOnly; // the data folder cannot take the folder back either
         std::vector<std::string> logged;
     };
     const std::vector<Case> cases = {
         {"Files/Common", false, {noCommon}},
         {"Files/271", false, {"Could not find the game folder 271/, made an empty one."}},
-        {"Files/271", true,
-         {"Could not find or make the game folder 271/.", noCommon, "\tSaved Screenshot 0", CantWriteSetup, CantWriteScores}},
+        {"Files/271",
+         true,
+         {"Could not find or make the game folder 271/.", noCommon, "\tSaved Screenshot 0", CantWriteSetup,
+          CantWriteScores}},
     };
     const fs::path aside = outer / "aside";
     for (const Case& c : cases) {
@@ -361,7 +365,8 @@ TEST_F(Faults, EachFontPictureAndSoundMissingOrCutShortStillReachesTheTitleAndCl
             else fs::remove(asset);
             // The first font family is "November" only above 800 pixels.
             bool wide = asset.filename() == "November.ttf";
-            PlacePlayerFiles(wide ? ReplaceAll(Player().setup, "Width=160\r\nHeight=120", "Width=816\r\nHeight=612") : "");
+            PlacePlayerFiles(wide ? ReplaceAll(Player().setup, "Width=160\r\nHeight=120", "Width=816\r\nHeight=612")
+                                  : "");
             RunQuitting();
             ExpectEndedThroughTheClosingScreen();
             EXPECT_EQ(FaultLines("Files/Debug.txt"), std::vector<std::string>{});
@@ -385,8 +390,8 @@ TEST_F(Faults, AGameIsPlayedWithEveryAssetMissingOrCutShort)
                 else fs::remove(entry.path());
             }
         PlacePlayerFiles();
-        Press(20000, KeyZ);           // start
-        Press(21000, KeyLeft, 300);   // into the wall
+        Press(20000, KeyZ);         // start
+        Press(21000, KeyLeft, 300); // into the wall
         for (char c : std::string("Kim")) ScheduleInput(27000, [c] { InjectChar(c); });
         Press(28000, KeyEnter, 300);
         RunQuitting(32000);
@@ -439,7 +444,7 @@ TEST_F(Faults, DamagedSettingsAndScoreFilesAreSurvivedAndReplacedBySoundOnes)
             EXPECT_EQ(PathKind(c.path), c.folder ? 2 : 1);
             if (!c.folder) {
                 std::vector<std::string> lines = SplitLines(ReadBytes(c.path));
-                ASSERT_EQ(lines.size(), 1u);   // the credentials, and no record made up
+                ASSERT_EQ(lines.size(), 1u); // the credentials, and no record made up
                 EXPECT_EQ(Unscramble(lines[0], GameCode), "XXX|XXX");
             }
         }
@@ -455,8 +460,8 @@ TEST_F(Faults, AFullDiskLosesNeitherFileAndTheGameGoesOn)
 {
     struct Case {
         const char* what;
-        const char* devFull;       // this path written to /dev/full, or none
-        int64_t sizeLimit;         // or files limited in size (0: to cut the log off)
+        const char* devFull; // this path written to /dev/full, or none
+        int64_t sizeLimit;   // or files limited in size (0: to cut the log off)
         std::vector<std::string> logged;
     };
     const std::vector<Case> cases = {
@@ -468,7 +473,8 @@ TEST_F(Faults, AFullDiskLosesNeitherFileAndTheGameGoesOn)
         {"log cut off part-way", nullptr, 0, {}},
     };
     // A limit the player's files fit in and the log outgrows.
-    const int64_t logLimit = static_cast<int64_t>((std::max(Player().setup.size(), Player().scores.size()) + Player().logSize) / 2);
+    const int64_t logLimit =
+        static_cast<int64_t>((std::max(Player().setup.size(), Player().scores.size()) + Player().logSize) / 2);
     ASSERT_GT(logLimit, static_cast<int64_t>(Player().scores.size()) + 100);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -479,7 +485,7 @@ TEST_F(Faults, AFullDiskLosesNeitherFileAndTheGameGoesOn)
         LimitFileSize(-1);
         ExpectPlayerFilesIntact();
         if (c.devFull && fs::path(c.devFull).filename() == "Debug.txt") {
-            fs::remove(c.devFull);   // reading /dev/full never ends
+            fs::remove(c.devFull); // reading /dev/full never ends
             continue;
         }
         if (c.sizeLimit >= 0) {
@@ -527,7 +533,8 @@ TEST_F(Faults, EndlessAndOversizedFilesAreUnreadableAndNeverReplaced)
     };
     const std::string junk = Garbage(1 << 20, 5);
     const std::vector<Hostile> kinds = {
-        {"a link to /dev/zero", [](const std::string& path, const std::string&) { fs::create_symlink("/dev/zero", path); }},
+        {"a link to /dev/zero",
+         [](const std::string& path, const std::string&) { fs::create_symlink("/dev/zero", path); }},
         {"a link to /dev/urandom",
          [](const std::string& path, const std::string&) { fs::create_symlink("/dev/urandom", path); }},
         {"a pipe", [](const std::string& path, const std::string&) { mkfifo(path.c_str(), 0644); }},
@@ -586,7 +593,8 @@ TEST_F(Faults, AFinishedGameIsSavedWhereverTheFolderAllowsOrThePlayerIsTold)
         bool lands;
     };
     const std::vector<Case> cases = {
-        {"folders read-only, files writable", [] { MakeDataFolderReadOnly(false); }, [] { MakeDataFolderWritable(); }, true},
+        {"folders read-only, files writable", [] { MakeDataFolderReadOnly(false); }, [] { MakeDataFolderWritable(); },
+         true},
         {"folders at the temporary names",
          [] {
              fs::create_directory("Files/Setup.ini.new");
@@ -723,9 +731,9 @@ TEST_F(PartWrite, AWriteCutOffPartWayKeepsTheOldFileAndLogsOneLine)
 {
     struct Case {
         const char* what;
-        std::string file;            // relative to the game's folder; none for screenshots
+        std::string file; // relative to the game's folder; none for screenshots
         int64_t limit;
-        std::function<void()> save;  // changes what is in memory and saves it
+        std::function<void()> save; // changes what is in memory and saves it
         std::string logged;
     };
     const std::vector<Case> cases = {
@@ -746,7 +754,7 @@ TEST_F(PartWrite, AWriteCutOffPartWayKeepsTheOldFileAndLogsOneLine)
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        c.save();   // with room on the disk the same save works
+        c.save(); // with room on the disk the same save works
         const std::string before = SavedState(c.file);
         ASSERT_FALSE(before.empty());
         CloseLog();
@@ -791,7 +799,7 @@ TEST_F(KilledSave, TheFileIsAlwaysOneWholeVersion)
 {
     struct Case {
         const char* file;
-        std::function<void(int)> save;   // saves version 0 or 1
+        std::function<void(int)> save; // saves version 0 or 1
     };
     const std::vector<Case> cases = {
         {"../Setup.ini",

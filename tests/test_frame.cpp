@@ -76,8 +76,8 @@ TEST_F(Frame, FrameSkippingPresentsEverySecondFrameAndOnlyThenWatchesKeys)
     ASSERT_EQ(SkipPhase, 1);
     InjectKey(KeyEscape, true);
     EXPECT_EQ(FrameUpdate(0), 0);
-    Press(TickMillis() + 100, KeyEscape, 0);   // release Escape
-    Press(TickMillis() + 300, KeySpace, 50);   // then Space on Continue
+    Press(TickMillis() + 100, KeyEscape, 0); // release Escape
+    Press(TickMillis() + 300, KeySpace, 50); // then Space on Continue
     EXPECT_EQ(FrameUpdate(0), PauseContinue);
     EXPECT_EQ(InGame, 1);
 }
@@ -142,19 +142,19 @@ TEST_P(PauseMenuChoice, TakesOneStepPerPressAndWraps)
 
 INSTANTIATE_TEST_SUITE_P(
     Frame, PauseMenuChoice,
-    ::testing::Values(
-        PauseCase{"UpFromContinueSelectsQuit", {{100, KeyUp}, {300, KeySpace}}, PauseQuit},
-        PauseCase{"DownTwiceWrapsToContinue", {{100, KeyDown}, {200, KeyDown}, {300, KeySpace}}, PauseContinue},
-        PauseCase{"EscapeWithQuitSelectedQuits", {{100, KeyDown}, {300, KeyEscape}}, PauseQuit},
-        PauseCase{"EscapeOnContinueContinues", {{100, KeyEscape}}, PauseContinue},
-        PauseCase{"ButtonOfPlayerOneChooses", {{100, KeyUp}, {300, KeyZ}}, PauseQuit}),
+    ::testing::Values(PauseCase{"UpFromContinueSelectsQuit", {{100, KeyUp}, {300, KeySpace}}, PauseQuit},
+                      PauseCase{
+                          "DownTwiceWrapsToContinue", {{100, KeyDown}, {200, KeyDown}, {300, KeySpace}}, PauseContinue},
+                      PauseCase{"EscapeWithQuitSelectedQuits", {{100, KeyDown}, {300, KeyEscape}}, PauseQuit},
+                      PauseCase{"EscapeOnContinueContinues", {{100, KeyEscape}}, PauseContinue},
+                      PauseCase{"ButtonOfPlayerOneChooses", {{100, KeyUp}, {300, KeyZ}}, PauseQuit}),
     PauseCaseName);
 
 TEST_F(Frame, FireHeldWhenThePauseMenuOpensChoosesNothingUntilReleased)
 {
     InGame = 2;
     int32_t t = TickMillis();
-    InjectKey(KeySpace, true); // Space held from the game
+    InjectKey(KeySpace, true);                              // Space held from the game
     ScheduleInput(t + 200, [] { InjectKey(KeyUp, true); }); // Up while still held: latched
     ScheduleInput(t + 250, [] { InjectKey(KeyUp, false); });
     ScheduleInput(t + 400, [] { InjectKey(KeySpace, false); });
@@ -167,8 +167,14 @@ TEST_F(Frame, AltF4InsideThePauseMenuEndsThroughTheClosingScreen)
 {
     InGame = 2;
     int32_t t = TickMillis();
-    ScheduleInput(t + 100, [] { InjectKey(KeyLeftAlt, true); InjectKey(KeyF4, true); });
-    ScheduleInput(t + 200, [] { InjectKey(KeyF4, false); InjectKey(KeyLeftAlt, false); });
+    ScheduleInput(t + 100, [] {
+        InjectKey(KeyLeftAlt, true);
+        InjectKey(KeyF4, true);
+    });
+    ScheduleInput(t + 200, [] {
+        InjectKey(KeyF4, false);
+        InjectKey(KeyLeftAlt, false);
+    });
     Press(t + 3000, KeySpace);
     EXPECT_THROW(PauseMenu(), ProgramEnded);
     EXPECT_EQ(saves, 1); // the closing screen saved the settings

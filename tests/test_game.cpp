@@ -166,10 +166,10 @@ TEST_F(Game, NothingMovesUntilADirectionAndTheFirstStepIsTheNextFrame)
     EXPECT_EQ(g.hx, StartX);
     EXPECT_EQ(g.dx, 0);
     InjectKey(KeyRight, true);
-    GameFrame(g);        // read: queued, timer to 0
+    GameFrame(g); // read: queued, timer to 0
     EXPECT_EQ(g.hx, StartX);
     EXPECT_EQ(g.qx, 1);
-    GameFrame(g);        // the step
+    GameFrame(g); // the step
     EXPECT_EQ(g.hx, StartX + 1);
     EXPECT_EQ(g.stepTimer, g.stepPeriod);
     InjectKey(KeyRight, false);
@@ -284,10 +284,10 @@ TEST_F(Game, LevelOneDotsScoreTwoHundredAndTenThenTheBannerAndAWaitForRelease)
     EXPECT_EQ(g.level, 2);
     EXPECT_EQ(g.phase, LevelCompleteFrames - 1);
     int headX = g.hx;
-    Frames(g, 69);                    // the rest of the 70 banner frames
+    Frames(g, 69); // the rest of the 70 banner frames
     EXPECT_EQ(g.phase, Generate);
-    EXPECT_EQ(g.hx, headX);           // frozen meanwhile
-    Frames(g, 10);                    // level 2, direction still held
+    EXPECT_EQ(g.hx, headX); // frozen meanwhile
+    Frames(g, 10);          // level 2, direction still held
     EXPECT_EQ(g.phase, WaitRelease);
     EXPECT_EQ(g.dotsLeft, 24);
     EXPECT_EQ(g.hx, StartX);
@@ -315,12 +315,12 @@ TEST_F(WholeGame, QuitFromThePauseMenuRunsTheNameEntryAndStoresTheRecord)
         ScheduleInput(at, [key] { InjectKey(key, true); });
         ScheduleInput(at + 50, [key] { InjectKey(key, false); });
     };
-    press(t + 500, 27);   // pause
-    press(t + 800, 38);   // Continue -> Quit
-    press(t + 1000, 32);  // choose
+    press(t + 500, 27);  // pause
+    press(t + 800, 38);  // Continue -> Quit
+    press(t + 1000, 32); // choose
     for (char c : std::string("Ann")) ScheduleInput(t + 4000, [c] { InjectChar(c); });
-    press(t + 4500, 8);   // Backspace: "An"
-    press(t + 5000, 13);  // Enter
+    press(t + 4500, 8);  // Backspace: "An"
+    press(t + 5000, 13); // Enter
     PlayerName = "";
     RunGame();
     EXPECT_EQ(InGame, 0);

@@ -310,10 +310,11 @@ TEST_P(BackEnd, FilteredPicturesSampleOnlyTheirOwnTexels)
         double scaleX, scaleY, rotation, x, y;
         bool visible;
     };
-    for (Case c : {Case{1e6, 1e6, 0, 640, 480, true}, Case{1e-6, 1e-6, 30, 640, 480, false},
-                   Case{3, 0.01, 37, 1279, 959, true}, Case{500, 500, 45, -100, -100, true},
-                   Case{0.5, 40, -10, 0, 0, true}, Case{7.3, 5.1, 123.4, 640, 480, true},
-                   Case{2, 2, 0, 1300, 480, false}, Case{1e4, 1e-4, 89.9, 640, 480, false}, Case{1e4, 0.3, 89.9, 640, 480, true}}) {
+    for (Case c :
+         {Case{1e6, 1e6, 0, 640, 480, true}, Case{1e-6, 1e-6, 30, 640, 480, false}, Case{3, 0.01, 37, 1279, 959, true},
+          Case{500, 500, 45, -100, -100, true}, Case{0.5, 40, -10, 0, 0, true}, Case{7.3, 5.1, 123.4, 640, 480, true},
+          Case{2, 2, 0, 1300, 480, false}, Case{1e4, 1e-4, 89.9, 640, 480, false},
+          Case{1e4, 0.3, 89.9, 640, 480, true}}) {
         Cls();
         ResetState();
         SetBlend(AlphaBlend);

@@ -55,8 +55,13 @@ TEST_F(GraphicsMode, ListsEachUsableSizeOnceAndFallsBack)
     Start({});
     Settings[ModeWidth] = 1366;
     Settings[ModeHeight] = 768;
-    BuildModeList({{800, 600, 16, 60}, {800, 600, 24, 60}, {800, 600, 32, 75}, {1280, 1024, 32, 60},
-                   {1366, 768, 32, 60}, {1280, 800, 32, 60}, {1024, 768, 32, 60}});
+    BuildModeList({{800, 600, 16, 60},
+                   {800, 600, 24, 60},
+                   {800, 600, 32, 75},
+                   {1280, 1024, 32, 60},
+                   {1366, 768, 32, 60},
+                   {1280, 800, 32, 60},
+                   {1024, 768, 32, 60}});
     ASSERT_EQ(ModeCount, 4);
     EXPECT_EQ(ModeWidths[1], 800);
     EXPECT_EQ(ModeWidths[2], 1366);
@@ -82,8 +87,8 @@ TEST_F(GraphicsMode, ChoosesTheLogicalSurfaceForTheAspectRatio)
         const char* line;
     };
     for (Case c : {Case{1366, 768, 1600, 900, 1, "\tWidescreen mode!\r\n"},
-                   Case{1280, 800, 1440, 900, 1, "\tWidescreen mode B (10:16)!\r\n"},
-                   Case{1024, 768, 1280, 960, 0, ""}, Case{800, 600, 1280, 960, 0, ""}}) {
+                   Case{1280, 800, 1440, 900, 1, "\tWidescreen mode B (10:16)!\r\n"}, Case{1024, 768, 1280, 960, 0, ""},
+                   Case{800, 600, 1280, 960, 0, ""}}) {
         WindowWidth = c.w;
         WindowHeight = c.h;
         ChooseLogicalSurface();
@@ -129,10 +134,11 @@ TEST_F(GraphicsMode, LogNamesTheBackEndThatTookOver)
         const char* chosen;
         const char* fallback; // empty: none expected
     };
-    for (Case c : {Case{0, "\tUsing OpenGL Driver\r\n", "\tOpenGL Driver could not start, using DirectX 7 Driver instead\r\n"},
-                   Case{1, "\tUsing DirectX 9 Driver\r\n",
-                        "\tDirectX 9 Driver could not start, using DirectX 7 Driver instead\r\n"},
-                   Case{2, "\tUsing DirectX 7 Driver\r\n", ""}}) {
+    for (Case c :
+         {Case{0, "\tUsing OpenGL Driver\r\n", "\tOpenGL Driver could not start, using DirectX 7 Driver instead\r\n"},
+          Case{1, "\tUsing DirectX 9 Driver\r\n",
+               "\tDirectX 9 Driver could not start, using DirectX 7 Driver instead\r\n"},
+          Case{2, "\tUsing DirectX 7 Driver\r\n", ""}}) {
         Settings[GfxEngine] = c.engine;
         ApplyGraphics();
         ASSERT_EQ(ActiveGraphicsDriver(), DirectX7Driver);
@@ -147,8 +153,7 @@ TEST_F(GraphicsMode, LogNamesTheBackEndThatTookOver)
         ASSERT_NE(fallback, std::string::npos) << log;
         EXPECT_GT(fallback, chosen);
         // Only the resolution line comes between: the mode is opened after it.
-        EXPECT_EQ(log.substr(chosen, fallback - chosen),
-                  std::string(c.chosen) + "\tResolution : 320x240,0\r\n") << log;
+        EXPECT_EQ(log.substr(chosen, fallback - chosen), std::string(c.chosen) + "\tResolution : 320x240,0\r\n") << log;
     }
 }
 
@@ -178,8 +183,8 @@ TEST_F(GraphicsMode, FontsAreSizedByWindowWidth)
         int w, h;
         int slot1, slot2, table8, slot10;
     };
-    for (Case c : {Case{800, 600, 28, 22, 115, 112}, Case{1024, 768, 24, 16, 96, 112},
-                   Case{512, 384, 36, 32, 144, 112}}) {
+    for (Case c :
+         {Case{800, 600, 28, 22, 115, 112}, Case{1024, 768, 24, 16, 96, 112}, Case{512, 384, 36, 32, 144, 112}}) {
         Start({{c.w, c.h, 32, 60}});
         Settings[ModeWidth] = c.w;
         Settings[ModeHeight] = c.h;
@@ -207,8 +212,10 @@ TEST_F(GraphicsMode, LoadsOnlyTheSoundEffectsThatArePresent)
     Start({{320, 240, 32, 60}});
     ApplyGraphics();
     std::string log = Log();
-    EXPECT_NE(log.find("Loading Sound effects\r\n\tSFX(2)\r\n\tSFX(10)\r\nSounds loaded\r\n"), std::string::npos) << log;
-    for (int id = 0; id <= SfxCount; ++id) EXPECT_EQ(SfxTable[static_cast<size_t>(id)] != nullptr, id == 2 || id == 10) << id;
+    EXPECT_NE(log.find("Loading Sound effects\r\n\tSFX(2)\r\n\tSFX(10)\r\nSounds loaded\r\n"), std::string::npos)
+        << log;
+    for (int id = 0; id <= SfxCount; ++id)
+        EXPECT_EQ(SfxTable[static_cast<size_t>(id)] != nullptr, id == 2 || id == 10) << id;
     EXPECT_TRUE(ChannelSlots[ChimeSlot]); // the chime's channel of the first frame
 }
 

@@ -61,7 +61,9 @@ TEST_F(Helpers, SetColourClampsAndKeepsAlphaUnlessGiven)
 
 TEST_F(Helpers, BlendKindsMapOntoPlatformModes)
 {
-    for (auto [kind, mode] : {std::pair{SolidKind, SolidBlend}, {AlphaKind, AlphaBlend}, {ShadeKind, ShadeBlend},
+    for (auto [kind, mode] : {std::pair{SolidKind, SolidBlend},
+                              {AlphaKind, AlphaBlend},
+                              {ShadeKind, ShadeBlend},
                               {LightKind, LightBlend}}) {
         SetBlendKind(kind);
         EXPECT_EQ(GetDrawBlend(), mode);
@@ -139,8 +141,8 @@ TEST_F(Helpers, BudgetedDrawPlacesTheScaledFrameByItsCorner)
     TImage square = WhiteSquare(64);
     SetScaleXY(0.5);
     DrawBudgeted(square, 100, 100, 0, MainSprites);
-    for (auto [x, y, lit] : {std::tuple{50, 50, 255}, {65, 65, 255}, {58, 58, 255}, {49, 58, 0}, {58, 49, 0},
-                             {66, 58, 0}, {58, 66, 0}})
+    for (auto [x, y, lit] :
+         {std::tuple{50, 50, 255}, {65, 65, 255}, {58, 58, 255}, {49, 58, 0}, {58, 49, 0}, {66, 58, 0}, {58, 66, 0}})
         EXPECT_EQ(PixelAt(x, y)[0], lit) << x << "," << y;
 }
 
@@ -186,10 +188,9 @@ TEST_F(Helpers, SplitFieldCountsSeparatorsFromOne)
     };
     for (Case c : {Case{"a|b|c", "|", 2, "b"}, Case{"a|b|c", "|", 3, "c"}, Case{"a|b|c", "|", 1, "a"},
                    Case{"a|b", "|", 4, "-+-"}, Case{"  abc  ", "=", 2, "abc"}, Case{"  abc  ", "=", 3, "-+-"},
-                   Case{"Key = Value", "=", 1, "Key "}, Case{"Key = Value", "=", 2, " Value"},
-                   Case{"a||b", "|", 2, ""}, Case{"x=1=2", "=", 2, "1"}, Case{"1|a&=b|c&=d", "&=", 2, "b|c"},
-                   Case{"a&=b&=c", "&=", 3, "c"}, Case{"abc", "&=", 2, "abc"}, Case{"abc", "&=", 3, "-+-"},
-                   Case{"a&=", "&=", 2, ""}})
+                   Case{"Key = Value", "=", 1, "Key "}, Case{"Key = Value", "=", 2, " Value"}, Case{"a||b", "|", 2, ""},
+                   Case{"x=1=2", "=", 2, "1"}, Case{"1|a&=b|c&=d", "&=", 2, "b|c"}, Case{"a&=b&=c", "&=", 3, "c"},
+                   Case{"abc", "&=", 2, "abc"}, Case{"abc", "&=", 3, "-+-"}, Case{"a&=", "&=", 2, ""}})
         EXPECT_EQ(SplitField(c.text, c.separator, c.n), c.field) << c.text << " " << c.n;
 }
 

@@ -32,8 +32,8 @@ TEST_F(Input, KeyWasHitCountsPressesAndResets)
 TEST_F(Input, KeysArriveAsVirtualKeyNumbers)
 {
     // Each code the program names must survive the trip through SDL.
-    for (int code : {8, 9, 13, 27, 32, 33, 37, 40, 46, 48, 57, 65, 90, 96, 105, 106, 111, 112, 123, 160, 161, 162,
-                     163, 164, 165, 186, 191, 192, 219, 222, 223, 226}) {
+    for (int code : {8,   9,   13,  27,  32,  33,  37,  40,  46,  48,  57,  65,  90,  96,  105, 106,
+                     111, 112, 123, 160, 161, 162, 163, 164, 165, 186, 191, 192, 219, 222, 223, 226}) {
         InjectKey(code, true);
         EXPECT_TRUE(KeyIsDown(code)) << code;
         EXPECT_EQ(KeyWasHit(code), 1) << code;

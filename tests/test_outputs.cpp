@@ -90,18 +90,19 @@ TEST_F(Outputs, OpenALIsListedChosenByNameAndAGoneDeviceFallsToTheFirst)
     EXPECT_NE(IndexOf(names, "OpenAL No Output"), -1);
 
     struct Case {
-        std::string file;       // "Setup.ini" lines
-        std::string chosen;     // AudioDriverNames[AudioDriver] afterwards
-        std::string playing;    // SelectedAudioDriver() afterwards
-        std::string savedLine;  // the driver line SaveSetup writes
+        std::string file;      // "Setup.ini" lines
+        std::string chosen;    // AudioDriverNames[AudioDriver] afterwards
+        std::string playing;   // SelectedAudioDriver() afterwards
+        std::string savedLine; // the driver line SaveSetup writes
     };
     const std::string first = names.front();
     const std::vector<Case> cases = {
         {"", first, first, "AudioDriver = " + first},
-        {"AudioDriver = OpenAL No Output\r\n", "OpenAL No Output", "OpenAL No Output", "AudioDriver = OpenAL No Output"},
+        {"AudioDriver = OpenAL No Output\r\n", "OpenAL No Output", "OpenAL No Output",
+         "AudioDriver = OpenAL No Output"},
         {"AudioDriver = OpenAL Default\r\n", "OpenAL Default", "OpenAL Default", "AudioDriver = OpenAL Default"},
         {"AudioDriver = OpenAL Headset Unplugged\r\n", first, first, "AudioDriver = " + first},
-        {"AudioDriver = openal default\r\n", first, first, "AudioDriver = " + first},  // case matters
+        {"AudioDriver = openal default\r\n", first, first, "AudioDriver = " + first}, // case matters
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -142,7 +143,7 @@ TEST_F(Outputs, ALostOutputLeavesTheGamePlayingOnAnother)
     std::string path = std::string(KNOTRUNNER_DATA_DIR) + "/271/006.wav";
     struct Case {
         std::string lost;
-        std::string after;   // OpenAL's default, else SDL's first output's (new) default device
+        std::string after; // OpenAL's default, else SDL's first output's (new) default device
     };
     const std::string first = ListAudioDrivers().front();
     const std::vector<Case> cases = {
@@ -150,7 +151,7 @@ TEST_F(Outputs, ALostOutputLeavesTheGamePlayingOnAnother)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lost);
         ASSERT_TRUE(SelectAudioDriver(c.lost));
-        TSound sound = LoadSound(path, 1);   // looping: it would sound for ever
+        TSound sound = LoadSound(path, 1); // looping: it would sound for ever
         ASSERT_NE(sound, nullptr);
         TChannel channel = AllocChannel();
         CueSound(sound, channel);
@@ -158,8 +159,8 @@ TEST_F(Outputs, ALostOutputLeavesTheGamePlayingOnAnother)
         EXPECT_TRUE(ChannelPlaying(channel));
         InjectAudioDeviceLoss();
         EXPECT_EQ(SelectedAudioDriver(), c.after);
-        EXPECT_FALSE(ChannelPlaying(channel));   // cut off with its output
-        CueSound(sound, channel);                // and the next sound plays
+        EXPECT_FALSE(ChannelPlaying(channel)); // cut off with its output
+        CueSound(sound, channel);              // and the next sound plays
         SetChannelPaused(channel, false);
         EXPECT_TRUE(ChannelPlaying(channel));
         StopChannel(channel);
@@ -210,10 +211,10 @@ TEST_F(OutputsProgram, LostOutputsNeverStopTheProgram)
 {
     WriteBytes("Files/Setup.ini", "Width=160\r\nHeight=120\r\nAudioDriver = OpenAL No Output\r\n");
     ScheduleInput(9000, [] { InjectAudioDeviceLoss(); });
-    Press(10000, KeyZ);       // a game starts
-    Press(10500, KeyUp);      // up into the wall
+    Press(10000, KeyZ);  // a game starts
+    Press(10500, KeyUp); // up into the wall
     ScheduleInput(10700, [] { InjectAudioDeviceLoss(); });
-    Press(16000, KeyEnter);   // the offered name
+    Press(16000, KeyEnter); // the offered name
     QuitAt(20000);
     RunToEnd();
     const std::vector<std::string> names = ListAudioDrivers();
@@ -243,8 +244,8 @@ protected:
 TEST_F(Modifiers, EachSideIsCapturedNamedSavedAndPrompted)
 {
     struct Case {
-        int key;            // held while the pointer rests on player 1's Button1
-        const char* name;   // shown on the button and in the title's prompt
+        int key;          // held while the pointer rests on player 1's Button1
+        const char* name; // shown on the button and in the title's prompt
     };
     const std::vector<Case> cases = {{160, "LShift"},   {161, "RShift"}, {162, "LControl"},
                                      {163, "RControl"}, {164, "LAlt"},   {165, "RAlt"}};
@@ -255,7 +256,7 @@ TEST_F(Modifiers, EachSideIsCapturedNamedSavedAndPrompted)
         SCOPED_TRACE(c.key);
         KeyBinding[ActionButton1] = 90;
         InjectKey(c.key, true);
-        EXPECT_EQ(CaptureInput(), c.key);       // not the generic 16, 17 or 18
+        EXPECT_EQ(CaptureInput(), c.key); // not the generic 16, 17 or 18
         BindingButton(ActionButton1, 100, 100);
         EXPECT_EQ(KeyBinding[ActionButton1], c.key);
         EXPECT_TRUE(ControlHeld(ActionButton1, 1));
@@ -287,7 +288,7 @@ TEST_F(Modifiers, JoystickCodesAreNamedByTheirInputWhateverTheirNumber)
                    Case{620, "Up"}, Case{675, "Right"}, Case{678, "Down"}, Case{1011, "R+"}, Case{449, "19"}}) {
         EXPECT_EQ(InputName(c.code), c.name) << c.code;
     }
-    EXPECT_FALSE(InputHeld(530));   // beyond joystick 4: named, but never held
+    EXPECT_FALSE(InputHeld(530)); // beyond joystick 4: named, but never held
 }
 
 // ---------------------------------------------------------------------------
@@ -384,7 +385,7 @@ TEST_F(HotPlug, APadPulledOutMidGameLeavesTheGameRunning)
     StartScores();
     const int port = AttachVirtualJoystick("Steering Pad", 6, 12, 1);
     ASSERT_EQ(port, 0);
-    KeyBinding[ActionUp] = 250 + 50 * (port + 1) + 30;   // its button 0 steers up
+    KeyBinding[ActionUp] = 250 + 50 * (port + 1) + 30; // its button 0 steers up
     GameMode = 0;
     InGame = 1;
     LastFrameMillis = TickMillis();

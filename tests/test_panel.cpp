@@ -161,8 +161,8 @@ TEST_F(Panel, SlidesInAndOutIn32UnitStepsAndDrawsNothingWhileHidden)
     for (int i = 0; i < 11; ++i) frame();
     SettingsOpen = 0;
     for (int i = 0; i < 11; ++i) frame();
-    EXPECT_EQ(offsets, (std::vector<int>{-300, -268, -236, -204, -172, -140, -108, -76, -44, -12, 20, 20, -12, -44,
-                                         -76, -108, -140, -172, -204, -236, -268, -300, -300}));
+    EXPECT_EQ(offsets, (std::vector<int>{-300, -268, -236, -204, -172, -140, -108, -76,  -44,  -12,  20,  20,
+                                         -12,  -44,  -76,  -108, -140, -172, -204, -236, -268, -300, -300}));
     std::vector<bool> expected(offsets.size(), true);
     expected.front() = expected[expected.size() - 2] = expected.back() = false;
     EXPECT_EQ(drawn, expected);
@@ -283,7 +283,7 @@ TEST_F(Panel, OptionRowsCycleThroughTheirChoices)
 
 TEST_F(Panel, ApplyClosesSavesTheScoresFirstAndReopensEverything)
 {
-    options.virtualMicrosPerQuad = 20;  // a slow machine: its engine test ends early
+    options.virtualMicrosPerQuad = 20; // a slow machine: its engine test ends early
     Start(160, 120, true);
     std::vector<std::string> events;
     Up.SaveScores = [&] { events.push_back("save scores"); };
@@ -336,7 +336,7 @@ TEST_F(Panel, AudioRowOffersOnlyTheFirstSixDrivers)
     };
     std::vector<uint8_t> first = label(0);
     EXPECT_NE(label(1), first);
-    EXPECT_EQ(label(7), first);  // beyond the six: the first label
+    EXPECT_EQ(label(7), first); // beyond the six: the first label
 
     struct Case {
         int from, to;
@@ -422,8 +422,8 @@ TEST_F(Panel, SwitchedOffJoystickIsDimmedAndStopsCounting)
     if (port < 0 || port >= MaxJoysticks) GTEST_SKIP() << "no free joystick port";
     int j = port + 1;
     auto entry = static_cast<size_t>(j);
-    for (int other = 1; other < j; ++other) JoystickActive[static_cast<size_t>(other)] = 0;  // dim lines above
-    KeyBinding[ActionButton1] = 250 + 50 * j + 30;  // its button 0
+    for (int other = 1; other < j; ++other) JoystickActive[static_cast<size_t>(other)] = 0; // dim lines above
+    KeyBinding[ActionButton1] = 250 + 50 * j + 30;                                          // its button 0
     OpenFully();
     const Area line = {AudioX(), PanelRestOffset + 230 + 15 * (j - 1), 120, 14};
     auto lineFrame = [&] {
@@ -434,10 +434,10 @@ TEST_F(Panel, SwitchedOffJoystickIsDimmedAndStopsCounting)
 
     TPixmap bright = lineFrame();
     int background = MinOf(bright, 1), full = MaxOf(bright, 1);
-    EXPECT_LE(MaxOf(bright, 0), 90);  // green while its button 0 is up
+    EXPECT_LE(MaxOf(bright, 0), 90); // green while its button 0 is up
     InjectJoystickButton(port, 0, true);
     EXPECT_TRUE(ControlHeld(ActionButton1, 1));
-    EXPECT_GE(MaxOf(lineFrame(), 0), 240);  // yellow while it is down
+    EXPECT_GE(MaxOf(lineFrame(), 0), 240); // yellow while it is down
     InjectJoystickButton(port, 0, false);
 
     PointAt(AudioX() + 5, line.y + 5);
@@ -506,7 +506,7 @@ TEST_F(Panel, ScreenshotIsLoggedSavedAtWindowSizeAndTheGameFolderComesBack)
 TEST_F(Panel, FailedScreenshotLogsZeroStillTellsThePlayerAndComesBack)
 {
     Start(800, 600);
-    CloseGraphics();  // nothing to read back
+    CloseGraphics(); // nothing to read back
     LogSince();
     TakeScreenshot();
     EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), folder / "Files/271"));
@@ -544,10 +544,10 @@ TEST_F(Panel, ScreenshotHoldsThePopupsButNotPanelOverlayPointerOrMessages)
                                                                   static_cast<int>(a.x * f) * 4 + x)]);
         return part;
     };
-    EXPECT_GT(MaxOf(area({560, 660, 160, 60}), 0), 200);                 // the popup
-    EXPECT_EQ(MaxOf(area({0, 0, ScreenWidth, 330}), 1), 0);              // no panel, no overlay
-    EXPECT_EQ(MaxOf(area({0, ScreenHeight - 60, 400, 60}), 1), 0);       // no messages
-    EXPECT_EQ(MaxOf(area({790, 710, 60, 60}), 1), 0);                    // no pointer
+    EXPECT_GT(MaxOf(area({560, 660, 160, 60}), 0), 200);           // the popup
+    EXPECT_EQ(MaxOf(area({0, 0, ScreenWidth, 330}), 1), 0);        // no panel, no overlay
+    EXPECT_EQ(MaxOf(area({0, ScreenHeight - 60, 400, 60}), 1), 0); // no messages
+    EXPECT_EQ(MaxOf(area({790, 710, 60, 60}), 1), 0);              // no pointer
 }
 
 // ---------------------------------------------------------------------------
@@ -559,7 +559,7 @@ TEST_F(PanelProgram, TabOpensThePanelABindingIsChangedAndF11SavesThePicture)
 {
     // A 160 x 120 window: one window pixel is 8 logical units.
     Press(12000, KeyTab);
-    ScheduleInput(12500, [] { InjectPointer(58, 14); });  // player 1's Button1 at (440, 90)
+    ScheduleInput(12500, [] { InjectPointer(58, 14); }); // player 1's Button1 at (440, 90)
     Press(12600, KeyQ, 100);
     ScheduleInput(12800, [] { InjectPointer(2, 110); });
     Press(13000, KeyF11);

@@ -23,9 +23,15 @@ TEST_F(Program, StartsQuitsAndLogsItsHeaderAndSetupLines)
     std::string log = ReadBytes("Files/Debug.txt");
     ASSERT_EQ(log.substr(0, header.size()), header);
     std::vector<std::string> lines = LogLines();
-    const std::vector<std::string> setup = {"\tReading Setup File", "Setting Audio Driver", "Set Audio Driver", "",
-                                            "\tRequested Resolution : 160x120", "\tSetup Loaded", "",
-                                            "Grabbing Previous Scores", ""};
+    const std::vector<std::string> setup = {"\tReading Setup File",
+                                            "Setting Audio Driver",
+                                            "Set Audio Driver",
+                                            "",
+                                            "\tRequested Resolution : 160x120",
+                                            "\tSetup Loaded",
+                                            "",
+                                            "Grabbing Previous Scores",
+                                            ""};
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 8, lines.begin() + 8 + static_cast<long>(setup.size())), setup);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "\tResolution : 160x120,0"), lines.end());
     EXPECT_EQ(lines.back(), "Play again, soon!!");

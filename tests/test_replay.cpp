@@ -138,7 +138,7 @@ TEST_F(ReplayFormat, FolderKeepsTheTenBestPerModeAndTheFiveNewest)
     std::vector<Game> games;
     Replay r = SmallReplay();
     for (int i = 0; i < 150; ++i) {
-        r.timestamp = 65118004205 + i / 2;   // two games a second now and then
+        r.timestamp = 65118004205 + i / 2; // two games a second now and then
         r.mode = static_cast<int>(rng() % 3);
         r.score = static_cast<int64_t>(rng() % 500);
         std::string path = StoreReplay(r);
@@ -209,8 +209,9 @@ uint64_t Fingerprint(const GameState& g)
 {
     uint64_t h = 1469598103934665603ULL;
     auto mix = [&h](int64_t v) { h = (h ^ static_cast<uint64_t>(v)) * 1099511628211ULL; };
-    for (int64_t v : {int64_t{CurrentRandomSeed()}, int64_t{CurrentScore}, int64_t{g.hx}, int64_t{g.hy}, int64_t{g.dx},
-                      int64_t{g.dy}, int64_t{g.phase}, int64_t{g.level}, int64_t{g.stepTimer}, int64_t{g.bx}, int64_t{g.by}})
+    for (int64_t v :
+         {int64_t{CurrentRandomSeed()}, int64_t{CurrentScore}, int64_t{g.hx}, int64_t{g.hy}, int64_t{g.dx},
+          int64_t{g.dy}, int64_t{g.phase}, int64_t{g.level}, int64_t{g.stepTimer}, int64_t{g.bx}, int64_t{g.by}})
         mix(v);
     for (int cell : Board) mix(cell);
     for (const icle& p : ParticleList) mix(static_cast<int64_t>(p.x * 16) + static_cast<int64_t>(p.gy * 1000) + p.r);
@@ -257,7 +258,7 @@ protected:
     {
         GameMode = 1;
         InGame = 1;
-        SeedRandom(TickMillis() + 99);   // whatever the title left
+        SeedRandom(TickMillis() + 99); // whatever the title left
         BeginRecording();
         GameState g = StartGame();
         std::vector<uint64_t> prints;
@@ -285,7 +286,7 @@ protected:
     std::vector<uint64_t> PlayBack(const Replay& r)
     {
         std::vector<uint64_t> prints;
-        SeedRandom(5);   // the title's sequence is another one now
+        SeedRandom(5); // the title's sequence is another one now
         BeginPlayback(r, false);
         GameState g = StartGame();
         while (g.endReason == EndRunning && !PlaybackOver()) {
@@ -309,7 +310,8 @@ TEST_F(RecordedGame, ReplayedGameMatchesEveryFrameAndWithoutTheRecordedSeedsItDr
     ASSERT_TRUE(ReadReplay(stored, r, reason)) << reason;
     EXPECT_EQ(r.frames, static_cast<int64_t>(recorded.size()));
     EXPECT_EQ(r.level, level);
-    bool paused = std::any_of(r.runs.begin(), r.runs.end(), [](const ReplayRun& run) { return run.event && run.pause == 1; });
+    bool paused =
+        std::any_of(r.runs.begin(), r.runs.end(), [](const ReplayRun& run) { return run.event && run.pause == 1; });
     EXPECT_TRUE(paused) << "the pause menu's Continue is in the file";
     EXPECT_GT(r.score, 0) << "the snake ate something";
 

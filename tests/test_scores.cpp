@@ -47,10 +47,7 @@ std::string JoinLines(const std::vector<std::string>& lines)
     return text;
 }
 
-bool IsUpperHex(const std::string& text)
-{
-    return text.find_first_not_of("0123456789ABCDEF") == std::string::npos;
-}
+bool IsUpperHex(const std::string& text) { return text.find_first_not_of("0123456789ABCDEF") == std::string::npos; }
 
 class ScoreRecords : public TempFolderTest {
 protected:
@@ -83,8 +80,8 @@ TEST_F(ScoreRecords, ScrambleGivesHexOfTwiceLengthPlusTwelveAndRoundTrips)
     std::string allCodes;
     for (int c = 1; c < 256; ++c) allCodes.push_back(static_cast<char>(c));
     allCodes.push_back('\0');
-    const std::vector<std::string> texts = {"a", "abc", "12|Ann|0|65118004205|0|1|0|0" + ScoreSalt + "0|0|0", allCodes,
-                                            ScoreSalt, std::string(300, 'x')};
+    const std::vector<std::string> texts = {"a",      "abc",     "12|Ann|0|65118004205|0|1|0|0" + ScoreSalt + "0|0|0",
+                                            allCodes, ScoreSalt, std::string(300, 'x')};
     for (const std::string& key : {std::string(), GameCode, std::string("k"), DefaultKey})
         for (const std::string& text : texts) {
             std::string s = Scramble(text, key);
@@ -150,8 +147,10 @@ TEST_F(ScoreRecords, TimestampsEncodeTwelveMonthsOfThirtyOneDays)
         const char* date;
         const char* time;
     };
-    for (Case c : {Case{2025, 12, 31, 23, 59, 59, "31-12-2025", "23:59:59"}, Case{2025, 1, 1, 0, 0, 0, "01-01-2025", "00:00:00"},
-                   Case{2025, 12, 8, 14, 30, 5, "08-12-2025", "14:30:05"}, Case{999, 2, 28, 9, 5, 1, "28-02-0999", "09:05:01"}}) {
+    for (Case c :
+         {Case{2025, 12, 31, 23, 59, 59, "31-12-2025", "23:59:59"}, Case{2025, 1, 1, 0, 0, 0, "01-01-2025", "00:00:00"},
+          Case{2025, 12, 8, 14, 30, 5, "08-12-2025", "14:30:05"},
+          Case{999, 2, 28, 9, 5, 1, "28-02-0999", "09:05:01"}}) {
         int64_t ts = EncodeTimestamp(c.year, c.month, c.day, c.hour, c.minute, c.second);
         EXPECT_EQ(DateOfTimestamp(ts), c.date);
         EXPECT_EQ(TimeOfTimestamp(ts), c.time);
@@ -170,7 +169,7 @@ TEST_F(ScoreRecords, MakeTimestampTakesTheGivenDayAtTheCurrentTime)
     }
     int64_t unknownMonth = MakeTimestamp("31 Foo 2025") - EncodeTimestamp(2025, 0, 31, 0, 0, 0);
     EXPECT_TRUE(unknownMonth >= 0 && unknownMonth < 86400) << "an unknown month is 0";
-    std::string today = DateText();   // "07 Mar 2026"
+    std::string today = DateText(); // "07 Mar 2026"
     EXPECT_EQ(DateOfTimestamp(MakeTimestamp("")).substr(0, 2), today.substr(0, 2));
     EXPECT_EQ(DateOfTimestamp(MakeTimestamp("")).substr(6), today.substr(7));
 }
@@ -190,8 +189,9 @@ TEST_F(ScoreRecords, NumbersFollowTheTextRulesIn64Bits)
         const char* text;
         int64_t value;
     };
-    for (Case c : {Case{" -12abc", -12}, Case{"$ff", 255}, Case{"%101", 5}, Case{"abc", 0}, Case{"65118004205", 65118004205},
-                   Case{"-9223372036854775808", std::numeric_limits<int64_t>::min()}, Case{"-+-", 0}})
+    for (Case c :
+         {Case{" -12abc", -12}, Case{"$ff", 255}, Case{"%101", 5}, Case{"abc", 0}, Case{"65118004205", 65118004205},
+          Case{"-9223372036854775808", std::numeric_limits<int64_t>::min()}, Case{"-+-", 0}})
         EXPECT_EQ(TextToInt64(c.text), c.value) << c.text;
     EXPECT_EQ(AbsTextToInt("-7"), 7);
     EXPECT_EQ(AbsTextToInt("-2147483648"), std::numeric_limits<int32_t>::min()) << "wraps, never undefined";
@@ -220,9 +220,9 @@ TEST_F(ScoreRecords, NamesThatWouldShiftTheFieldsAreMadeStorable)
         std::string typed, stored;
     };
     const std::string brokenSalt = ScoreSalt.substr(0, 4) + ScoreSalt.substr(5);
-    for (const Case& c : {Case{"Ann", "Ann"}, Case{"a|b||c", "a!b!!c"}, Case{"x" + ScoreSalt + "y", "x" + brokenSalt + "y"},
-                          Case{ScoreSalt + ScoreSalt, brokenSalt + brokenSalt},
-                          Case{"  Bo  b ", "Bo  b"}, Case{"", ""}}) {
+    for (const Case& c :
+         {Case{"Ann", "Ann"}, Case{"a|b||c", "a!b!!c"}, Case{"x" + ScoreSalt + "y", "x" + brokenSalt + "y"},
+          Case{ScoreSalt + ScoreSalt, brokenSalt + brokenSalt}, Case{"  Bo  b ", "Bo  b"}, Case{"", ""}}) {
         std::string stored = StorableName(c.typed);
         EXPECT_EQ(stored, c.stored) << c.typed;
         EXPECT_EQ(FindText(stored, "|") + FindText(stored, ScoreSalt), 0);
@@ -249,7 +249,8 @@ TEST_F(ScoreRecords, RecordsSurviveSavingAndLoading)
     full.GameFlags = 7;
     full.Quit = 1;
     for (size_t k = 1; k < BestSlots; ++k) full.Best[k] = static_cast<int32_t>(k * 11);
-    LocalScores = {Record(-40, 70, "neg"), full, Record(0, 70, ""), Record(12, 70, "third"), Record(5, 10, "\xE9t\xE9")};
+    LocalScores = {Record(-40, 70, "neg"), full, Record(0, 70, ""), Record(12, 70, "third"),
+                   Record(5, 10, "\xE9t\xE9")};
     const std::list<Scores> before = [] {
         std::list<Scores> sorted = LocalScores;
         SortScores(sorted);
@@ -297,9 +298,9 @@ TEST_F(ScoreRecords, ADamagedLineIsDroppedAndTheOthersLoad)
     // Too short to be scrambled, "|" is read as it stands: a record with no
     // name and a score of 0, which loads.
     lines.insert(lines.begin() + 3, "|");
-    lines.insert(lines.begin() + 3, "");                   // holds no "|": no record
+    lines.insert(lines.begin() + 3, ""); // holds no "|": no record
     lines.insert(lines.begin() + 3, Scramble("no fields here", ""));
-    lines[0] = lines[0].substr(2);                         // damaged credentials
+    lines[0] = lines[0].substr(2); // damaged credentials
     WriteBytes(ScoreFile, JoinLines(lines));
 
     StartScores();
@@ -354,7 +355,7 @@ TEST_F(ScoreRecords, AFolderAtTheTemporaryNameStillLetsTheSaveLand)
 {
     LocalScores = {Record(1, 1, "old")};
     ASSERT_TRUE(SaveScores());
-    MakeFolder(ScoreTempFile);   // the usual new file cannot be created
+    MakeFolder(ScoreTempFile); // the usual new file cannot be created
     LocalScores.push_front(Record(2, 2, "new"));
     EXPECT_TRUE(SaveScores());
     StartScores();
@@ -390,7 +391,7 @@ TEST_F(ScoreRecords, ASaveKeepsTheGamesAnotherCopySavedMeanwhile)
 {
     struct Case {
         const char* what;
-        bool pruneHere;   // this copy pruned its old record before saving
+        bool pruneHere; // this copy pruned its old record before saving
         std::vector<std::string> expected;
     };
     for (const Case& c : {Case{"both copies' games", false, {"mine", "theirs", "old"}},
@@ -496,10 +497,10 @@ TEST_F(ScoreRecords, ReloadingSavesFirstSoNothingOfTheRunIsLost)
     LocalScores = {Record(1, 1, "on disk")};
     ASSERT_TRUE(SaveScores());
     StartScores();
-    ReloadScores();   // start-up: reads only
+    ReloadScores(); // start-up: reads only
     ASSERT_EQ(LocalScores.size(), 1u);
     LocalScores.push_front(Record(2, 2, "this run"));
-    ReloadScores();   // a later graphics apply
+    ReloadScores(); // a later graphics apply
     std::string names;
     for (const Scores& r : LocalScores) names += r.Name + ";";
     EXPECT_EQ(names, "this run;on disk;");
@@ -540,7 +541,10 @@ protected:
         StartScores();
         HeadlessTest::TearDown();
     }
-    static int64_t Draw(int visible, int mode = 0) { return DrawScoreTable(LocalScores, PanelX, PanelW, mode, 0, 0, visible); }
+    static int64_t Draw(int visible, int mode = 0)
+    {
+        return DrawScoreTable(LocalScores, PanelX, PanelW, mode, 0, 0, visible);
+    }
     static void PointAt(int x, int y)
     {
         CursorX = x;
@@ -591,7 +595,7 @@ TEST_F(ScorePanel, AShownTableKeepsItsFiftyNewestAndItsTopTwentyFive)
     };
     for (Case c : {Case{true, 1, 50}, Case{false, 1, 60}, Case{true, 0, 60}, Case{false, 0, 60}}) {
         LocalScores.clear();
-        for (int i = 1; i <= 60; ++i) {   // i-th newest
+        for (int i = 1; i <= 60; ++i) { // i-th newest
             LocalScores.push_back(Record(c.newerHigher ? 1000 - i : i, 1000 - i, std::to_string(i)));
             if (i % 10 == 0) LocalScores.push_back(Record(5, 1000 - i, "other", 2));
         }
@@ -620,7 +624,8 @@ TEST_F(ScorePanel, ChartPointsRiseWithTheScoreFromTheBaselineToTheTop)
     Draw(1);
     int cx = ScreenWidth - 24;
     // Sampled just beside each point's centre, clear of the line joining them.
-    std::array<int, 3> zero = PixelAt(cx + 2, Bottom - 1), top = PixelAt(cx - ChartSpacing + 1, Bottom - ChartHeight - 1);
+    std::array<int, 3> zero = PixelAt(cx + 2, Bottom - 1),
+                       top = PixelAt(cx - ChartSpacing + 1, Bottom - ChartHeight - 1);
     EXPECT_GT(zero[0], 200);
     EXPECT_GT(zero[1], 200);
     EXPECT_LT(top[0], 60);
@@ -738,7 +743,7 @@ TEST_F(NameEntry, EscapeHeldOnOpeningWaitsAndBackspaceOnOneLetterLeavesNoName)
     InjectKey(KeyEscape, true);
     ScheduleInput(t0 + 200, [] { InjectKey(KeyEscape, false); });
     Press(t0 + 400, KeyBackspace);
-    Press(t0 + 600, KeyBackspace);   // an empty name stays empty
+    Press(t0 + 600, KeyBackspace); // an empty name stays empty
     Press(t0 + 800, KeyEnter, 300);
     EnterName();
     EXPECT_EQ(PlayerName, "");
@@ -756,7 +761,7 @@ TEST_F(NameEntry, TypedCharactersFromCode32AreAddedAndAClickEnds)
 {
     PlayerName = "Bo";
     const int32_t t0 = TickMillis();
-    InjectMouseButton(1, true);   // still held from the game
+    InjectMouseButton(1, true); // still held from the game
     ScheduleInput(t0 + 150, [] { InjectMouseButton(1, false); });
     for (int c : {int{'b'}, 7, int{' '}, 0xE9, int{'|'}}) ScheduleInput(t0 + 300, [c] { InjectChar(c); });
     Press(t0 + 500, KeyEscape, 100);
@@ -794,11 +799,11 @@ protected:
 
 TEST_F(ScoresAcrossRuns, ATypedNameIsSavedAfterTheGameAndSurvivesAKillAndARestart)
 {
-    Press(20000, KeyZ);           // start
-    Press(21000, KeyLeft, 100);   // into the wall after 17 steps
+    Press(20000, KeyZ);         // start
+    Press(21000, KeyLeft, 100); // into the wall after 17 steps
     for (char c : std::string("Kim")) ScheduleInput(27000, [c] { InjectChar(c); });
     Press(28000, KeyEnter);
-    ScheduleInput(32000, [] { throw Killed{}; });   // no closing screen
+    ScheduleInput(32000, [] { throw Killed{}; }); // no closing screen
     EXPECT_THROW(RunProgram(options), Killed);
     EXPECT_EQ(NamesInFile(), std::vector<std::string>{"PlayerKim"});
 

@@ -108,8 +108,8 @@ TEST_F(Setup, WritesTheExactFileAndReadsItBack)
     Settings[SoundVolume] = 0;
     Settings[MusicVolume] = 100;
     Settings[AudioDriver] = 1;
-    KeyBinding[3] = 0;      // cleared: not written
-    KeyBinding[20] = 384;   // player 2 Up on joystick 2 button 4
+    KeyBinding[3] = 0;    // cleared: not written
+    KeyBinding[20] = 384; // player 2 Up on joystick 2 button 4
     std::filesystem::current_path("271");
     SaveSetup();
     EXPECT_EQ(std::filesystem::current_path().filename(), "271");

@@ -91,9 +91,9 @@ TEST(Text, ConvertsTextToIntegers)
         const char* text;
         int value;
     };
-    for (Case c : {Case{" -12abc", -12}, Case{"$ff", 255}, Case{"%101", 5}, Case{"abc", 0}, Case{"", 0},
-                   Case{"+7", 7}, Case{"\t 42 remark", 42}, Case{"-$10", -16}, Case{"1024 remark", 1024},
-                   Case{"-640", -640}, Case{"$FFFFFFFF", -1}, Case{"--3", 0}, Case{"%102", 2}})
+    for (Case c : {Case{" -12abc", -12}, Case{"$ff", 255}, Case{"%101", 5}, Case{"abc", 0}, Case{"", 0}, Case{"+7", 7},
+                   Case{"\t 42 remark", 42}, Case{"-$10", -16}, Case{"1024 remark", 1024}, Case{"-640", -640},
+                   Case{"$FFFFFFFF", -1}, Case{"--3", 0}, Case{"%102", 2}})
         EXPECT_EQ(TextToInt(c.text), c.value) << '"' << c.text << '"';
 }
 
@@ -238,7 +238,7 @@ TEST_F(Files, SavingFallsBackToAUniqueTemporaryFileWhenTheUsualOneCannotBeMade)
 {
     struct Case {
         const char* what;
-        std::function<void()> prepare;   // something at the temporary name, or nothing
+        std::function<void()> prepare; // something at the temporary name, or nothing
         int route;
     };
     const std::vector<Case> cases = {
@@ -255,7 +255,7 @@ TEST_F(Files, SavingFallsBackToAUniqueTemporaryFileWhenTheUsualOneCannotBeMade)
         c.prepare();
         EXPECT_EQ(SaveFileLines("data.txt", "data.new", {"new", "lines"}), c.route);
         EXPECT_EQ(ReadBytes("data.txt"), "new\r\nlines\r\n");
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(stat("data.txt", &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0640u) << "the saved file keeps the old one's mode";
         int others = 0;
@@ -265,14 +265,14 @@ TEST_F(Files, SavingFallsBackToAUniqueTemporaryFileWhenTheUsualOneCannotBeMade)
         std::filesystem::remove_all("data.new");
     }
     MakeFolder("taken");
-    EXPECT_EQ(SaveFileLines("taken", "taken.new", {"x"}), NotSaved);   // a folder is never replaced
+    EXPECT_EQ(SaveFileLines("taken", "taken.new", {"x"}), NotSaved); // a folder is never replaced
     EXPECT_EQ(PathKind("taken"), 2);
 }
 
 TEST_F(Files, OneProcessAtATimeHoldsTheDataFolderLock)
 {
     EXPECT_EQ(LockDataFolder("game.lock"), FolderLocked);
-    EXPECT_EQ(LockDataFolder("game.lock"), FolderLocked);   // a new run of the same process takes it again
+    EXPECT_EQ(LockDataFolder("game.lock"), FolderLocked); // a new run of the same process takes it again
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -285,7 +285,7 @@ TEST_F(Files, OneProcessAtATimeHoldsTheDataFolderLock)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the lock was not held";
     int other = open("game.lock", O_RDWR);
     ASSERT_GE(other, 0);
-    close(other);   // closing another descriptor of the file keeps the lock (flock, not fcntl)
+    close(other); // closing another descriptor of the file keeps the lock (flock, not fcntl)
     child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -299,7 +299,8 @@ TEST_F(Files, OneProcessAtATimeHoldsTheDataFolderLock)
 
 TEST(Clock, DateAndTimeTextsHaveTheirFixedShapes)
 {
-    EXPECT_TRUE(std::regex_match(DateText(), std::regex(R"(\d\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d{4})")))
+    EXPECT_TRUE(
+        std::regex_match(DateText(), std::regex(R"(\d\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d{4})")))
         << DateText();
     EXPECT_TRUE(std::regex_match(TimeText(), std::regex(R"(\d\d:\d\d:\d\d)"))) << TimeText();
 }

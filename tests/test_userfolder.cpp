@@ -43,7 +43,7 @@ protected:
     }
     void TearDown() override
     {
-        InitPlatform(HeadlessOptions());  // no overlay for the next test
+        InitPlatform(HeadlessOptions()); // no overlay for the next test
         TempFolderTest::TearDown();
     }
 };
@@ -53,7 +53,7 @@ TEST_F(Overlay, ReadsFallBackToTheDataFolderAndWritesStayInTheUserFolder)
     EXPECT_EQ(CurrentFolder(), (folder / "user/deeper").string());
     EXPECT_EQ(PathKind("Files"), 2);
     ASSERT_TRUE(ChangeFolder("Files/"));
-    EXPECT_EQ(PathKind((folder / "user/deeper/Files").string()), 2);   // made on entry
+    EXPECT_EQ(PathKind((folder / "user/deeper/Files").string()), 2); // made on entry
     EXPECT_EQ(ReadLine(OpenRead("asset.txt")), "from data");
 
     TStream out = OpenWrite("asset.txt");
@@ -93,7 +93,7 @@ TEST_F(UserFolderProgram, WritesEverythingInTheUserFolderAndReadsItBackNextRun)
     EXPECT_EQ(Contents(folder / "data"), before);
     const fs::path user = folder / "user/Files";
     const std::string log = ReadBytes((user / "Debug.txt").string());
-    EXPECT_NE(log.find("\tRequested Resolution : 160x120\r\n"), std::string::npos);  // the data folder's Setup.ini
+    EXPECT_NE(log.find("\tRequested Resolution : 160x120\r\n"), std::string::npos); // the data folder's Setup.ini
     EXPECT_EQ(PathKind((user / "Setup.ini").string()), 1);
     EXPECT_EQ(PathKind((user / "271/crash.dat").string()), 0);
     int shots = 0;
@@ -247,13 +247,10 @@ TEST_F(FullScreenThisRunOnly, TheSavedSettingStaysUnlessThePlayerChangesIt)
         const char* savedAfter;
     };
     const std::vector<Case> cases = {
-        {"Fullscreen = False", 1, -1, 1, "Fullscreen = False"},
-        {"Fullscreen = True", 0, -1, 0, "Fullscreen = True"},
-        {"Fullscreen = False", -1, -1, 0, "Fullscreen = False"},
-        {"Fullscreen = True", -1, -1, 1, "Fullscreen = True"},
-        {"Fullscreen = True", 0, 1, 1, "Fullscreen = True"},
-        {"Fullscreen = False", 1, 0, 0, "Fullscreen = False"},
-        {"Fullscreen = True", 1, 0, 0, "Fullscreen = False"},   // the panel's choice is kept
+        {"Fullscreen = False", 1, -1, 1, "Fullscreen = False"},  {"Fullscreen = True", 0, -1, 0, "Fullscreen = True"},
+        {"Fullscreen = False", -1, -1, 0, "Fullscreen = False"}, {"Fullscreen = True", -1, -1, 1, "Fullscreen = True"},
+        {"Fullscreen = True", 0, 1, 1, "Fullscreen = True"},     {"Fullscreen = False", 1, 0, 0, "Fullscreen = False"},
+        {"Fullscreen = True", 1, 0, 0, "Fullscreen = False"}, // the panel's choice is kept
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.saved) + " / " + std::to_string(c.thisRun) + " / " + std::to_string(c.panelChoice));

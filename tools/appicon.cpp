@@ -10,14 +10,16 @@ namespace {
 
 // The trail's path on the 256-unit square: in from the lower left, one loop
 // crossing itself (the knot), out towards the upper right.
-std::vector<Vec2> TrailSpine() {
-    return {{52, 214}, {52, 150}, {96, 112}, {150, 112}, {178, 140}, {164, 182},
-            {120, 188}, {100, 150}, {112, 96}, {150, 70}, {196, 70}};
+std::vector<Vec2> TrailSpine()
+{
+    return {{52, 214},  {52, 150},  {96, 112}, {150, 112}, {178, 140}, {164, 182},
+            {120, 188}, {100, 150}, {112, 96}, {150, 70},  {196, 70}};
 }
 
 // A smooth curve through the points (Catmull-Rom), so the trail bends
 // instead of turning corners.
-std::vector<Vec2> Smoothed(const std::vector<Vec2>& points) {
+std::vector<Vec2> Smoothed(const std::vector<Vec2>& points)
+{
     constexpr int kSteps = 12;
     std::vector<Vec2> out;
     for (size_t i = 0; i + 1 < points.size(); ++i) {
@@ -37,7 +39,8 @@ std::vector<Vec2> Smoothed(const std::vector<Vec2>& points) {
 
 } // namespace
 
-Image PaintAppIcon(int size) {
+Image PaintAppIcon(int size)
+{
     const double s = size / 256.0;
     Image img = NewImage(size, size);
     const Path tile = Transformed(Path{RoundRect(12, 12, 244, 244, 44)}, s, {0, 0});
@@ -63,11 +66,13 @@ Image PaintAppIcon(int size) {
 
     // The head at the trail's end, looking right, and the dot ahead of it.
     const Vec2 head{206 * s, 70 * s};
-    Fill(img, Path{Circle(head, 24 * s)}, Radial({head.x - 8 * s, head.y - 10 * s}, 36 * s, Hex(0xC8FF96), Hex(0x1F6E2A)));
+    Fill(img, Path{Circle(head, 24 * s)},
+         Radial({head.x - 8 * s, head.y - 10 * s}, 36 * s, Hex(0xC8FF96), Hex(0x1F6E2A)));
     for (const double dy : {-10.0, 10.0}) {
         Fill(img, Path{Circle({head.x + 8 * s, head.y + dy * s}, 7 * s)}, Solid(Hex(0xFFF9D0)));
         Fill(img, Path{Circle({head.x + 10 * s, head.y + dy * s}, 3.6 * s)}, Solid(Hex(0x101010)));
     }
-    Fill(img, Path{Circle({214 * s, 196 * s}, 15 * s)}, Radial({208 * s, 190 * s}, 20 * s, Hex(0xFFF3A0), Hex(0xE08A10)));
+    Fill(img, Path{Circle({214 * s, 196 * s}, 15 * s)},
+         Radial({208 * s, 190 * s}, 20 * s, Hex(0xFFF3A0), Hex(0xE08A10)));
     return img;
 }

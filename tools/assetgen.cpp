@@ -19,23 +19,24 @@
 
 namespace {
 
-void Announce(const std::string& file) {
-    std::printf("assetgen: wrote %s\n", file.c_str());
-}
+void Announce(const std::string& file) { std::printf("assetgen: wrote %s\n", file.c_str()); }
 
-void SaveImage(const Image& image, const std::filesystem::path& file) {
+void SaveImage(const Image& image, const std::filesystem::path& file)
+{
     WritePng(image, file.string());
     Announce(file.string());
 }
 
-void SaveWav(const std::vector<float>& samples, const std::filesystem::path& file) {
+void SaveWav(const std::vector<float>& samples, const std::filesystem::path& file)
+{
     WriteWav(samples, file.string());
     Announce(file.string());
 }
 
 constexpr int kSmallestIcon = 16, kLargestIcon = 1024;
 
-int RunIcon(const std::string& sizeText, const std::filesystem::path& file) {
+int RunIcon(const std::string& sizeText, const std::filesystem::path& file)
+{
     const int size = std::atoi(sizeText.c_str());
     if (size < kSmallestIcon || size > kLargestIcon) {
         std::fprintf(stderr, "assetgen: icon size %s is not %d to %d\n", sizeText.c_str(), kSmallestIcon, kLargestIcon);
@@ -46,7 +47,8 @@ int RunIcon(const std::string& sizeText, const std::filesystem::path& file) {
     return 0;
 }
 
-int Run(int argc, char** argv) {
+int Run(int argc, char** argv)
+{
     if (argc == 4 && std::string(argv[1]) == "--icon") return RunIcon(argv[2], argv[3]);
     if (argc != 6) {
         std::fprintf(stderr, "usage: assetgen DATA_DIR BASIC.ttf NOVEMBER.ttf HIGHWAY.ttf BRASSLOCK.ttf\n"
@@ -85,7 +87,8 @@ int Run(int argc, char** argv) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     try {
         return Run(argc, argv);
     } catch (const std::exception& e) {

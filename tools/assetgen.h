@@ -20,7 +20,7 @@ struct FontFiles {
 };
 
 // Common/ - shared by the menus.
-Image PaintIcons();                              // 128 x 128, 64 cells of 16 x 16
+Image PaintIcons();                               // 128 x 128, 64 cells of 16 x 16
 Image PaintSeriesLogo(const FontFiles& fonts);    // "LUMBRIX", 512 x 256
 Image PaintCommunityLogo(const FontFiles& fonts); // "Brackwell", 512 x 256
 

@@ -23,7 +23,8 @@ constexpr std::array<uint32_t, 4> kEnamel = {0x2A63D8, 0xD2353A, 0x23A455, 0x7A3
 const std::array<Metal, 4> kMetals = {Metal{Hex(0xF6C08A), Hex(0x7A3E14)}, Metal{Hex(0xFFFFFF), Hex(0x6E7886)},
                                       Metal{Hex(0xFFF4A8), Hex(0xA36A00)}, Metal{Hex(0xF3E4FF), Hex(0x4E2A8C)}};
 
-Polygon Shield(Vec2 c, double halfWidth, double top, double bottom) {
+Polygon Shield(Vec2 c, double halfWidth, double top, double bottom)
+{
     Polygon p;
     const double shoulder = top + (bottom - top) * 0.42;
     p.push_back({c.x - halfWidth, top});
@@ -40,7 +41,8 @@ Polygon Shield(Vec2 c, double halfWidth, double top, double bottom) {
     return p;
 }
 
-Polygon Outer(int shape) {
+Polygon Outer(int shape)
+{
     switch (shape) {
     case 0: return Circle({32, 36}, 22);
     case 1: return Shield({32, 0}, 23, 7, 60);
@@ -49,7 +51,8 @@ Polygon Outer(int shape) {
     }
 }
 
-Polygon Inner(int shape) {
+Polygon Inner(int shape)
+{
     switch (shape) {
     case 0: return Circle({32, 36}, 16.5);
     case 1: return Shield({32, 0}, 17.5, 12.5, 52);
@@ -62,15 +65,15 @@ Polygon Inner(int shape) {
 
 const Rgba kInk = Hex(0xFFFFFF);
 
-void EmblemDot(Image& img, Vec2 c) {
+void EmblemDot(Image& img, Vec2 c)
+{
     Fill(img, Path{Circle(c, 7)}, Radial({c.x - 2, c.y - 2}, 9, kInk, Hex(0xFFC0D0)));
 }
 
-void EmblemStar(Image& img, Vec2 c) {
-    Fill(img, Path{Star(c, 10, 4.2, 5)}, Solid(kInk));
-}
+void EmblemStar(Image& img, Vec2 c) { Fill(img, Path{Star(c, 10, 4.2, 5)}, Solid(kInk)); }
 
-void EmblemSnake(Image& img, Vec2 c) {
+void EmblemSnake(Image& img, Vec2 c)
+{
     std::vector<Vec2> s;
     for (int i = 0; i <= 30; ++i) {
         const double t = static_cast<double>(i) / 30;
@@ -80,45 +83,65 @@ void EmblemSnake(Image& img, Vec2 c) {
     Fill(img, Path{Ellipse({c.x + 0.5, c.y - 10}, 3.6, 3, 0)}, Solid(kInk));
 }
 
-void EmblemBolt(Image& img, Vec2 c) {
-    Fill(img, Path{Polygon{{c.x + 3, c.y - 11}, {c.x - 7, c.y + 2}, {c.x - 1, c.y + 2}, {c.x - 3, c.y + 11},
-                           {c.x + 7, c.y - 2}, {c.x + 1, c.y - 2}}},
+void EmblemBolt(Image& img, Vec2 c)
+{
+    Fill(img,
+         Path{Polygon{{c.x + 3, c.y - 11},
+                      {c.x - 7, c.y + 2},
+                      {c.x - 1, c.y + 2},
+                      {c.x - 3, c.y + 11},
+                      {c.x + 7, c.y - 2},
+                      {c.x + 1, c.y - 2}}},
          Solid(kInk));
 }
 
-void EmblemClock(Image& img, Vec2 c) {
+void EmblemClock(Image& img, Vec2 c)
+{
     Fill(img, Minus(Raster(Circle(c, 10), kCell, kCell), Raster(Circle(c, 7.6), kCell, kCell)), Solid(kInk));
     Fill(img, Stroke({c, {c.x, c.y - 6}}, 2), Solid(kInk));
     Fill(img, Stroke({c, {c.x + 4.5, c.y + 2}}, 2), Solid(kInk));
 }
 
-void EmblemBomb(Image& img, Vec2 c) {
+void EmblemBomb(Image& img, Vec2 c)
+{
     Fill(img, Path{Circle({c.x - 1, c.y + 2}, 8)}, Solid(kInk));
     Fill(img, Stroke({{c.x + 4, c.y - 4}, {c.x + 7, c.y - 8}, {c.x + 9, c.y - 9}}, 2), Solid(kInk));
     Fill(img, Path{Star({c.x + 9.5, c.y - 10}, 4, 1.4, 6)}, Solid(Hex(0xFFE070)));
 }
 
-void EmblemCrown(Image& img, Vec2 c) {
-    Fill(img, Path{Polygon{{c.x - 11, c.y - 6}, {c.x - 5, c.y}, {c.x, c.y - 9}, {c.x + 5, c.y}, {c.x + 11, c.y - 6},
-                           {c.x + 9, c.y + 6}, {c.x - 9, c.y + 6}}},
+void EmblemCrown(Image& img, Vec2 c)
+{
+    Fill(img,
+         Path{Polygon{{c.x - 11, c.y - 6},
+                      {c.x - 5, c.y},
+                      {c.x, c.y - 9},
+                      {c.x + 5, c.y},
+                      {c.x + 11, c.y - 6},
+                      {c.x + 9, c.y + 6},
+                      {c.x - 9, c.y + 6}}},
          Solid(kInk));
     Fill(img, Path{Rect(c.x - 9, c.y + 7.5, c.x + 9, c.y + 10)}, Solid(kInk));
 }
 
-void EmblemHeart(Image& img, Vec2 c) {
-    Fill(img, Union({Circle({c.x - 4.4, c.y - 3}, 5.6), Circle({c.x + 4.4, c.y - 3}, 5.6),
-                     Polygon{{c.x - 9.7, c.y - 1}, {c.x + 9.7, c.y - 1}, {c.x, c.y + 10}}}),
+void EmblemHeart(Image& img, Vec2 c)
+{
+    Fill(img,
+         Union({Circle({c.x - 4.4, c.y - 3}, 5.6), Circle({c.x + 4.4, c.y - 3}, 5.6),
+                Polygon{{c.x - 9.7, c.y - 1}, {c.x + 9.7, c.y - 1}, {c.x, c.y + 10}}}),
          Solid(kInk));
 }
 
-void EmblemGem(Image& img, Vec2 c) {
-    Fill(img, Path{Polygon{{c.x - 10, c.y - 3}, {c.x - 5, c.y - 9}, {c.x + 5, c.y - 9}, {c.x + 10, c.y - 3},
-                           {c.x, c.y + 10}}},
+void EmblemGem(Image& img, Vec2 c)
+{
+    Fill(img,
+         Path{Polygon{
+             {c.x - 10, c.y - 3}, {c.x - 5, c.y - 9}, {c.x + 5, c.y - 9}, {c.x + 10, c.y - 3}, {c.x, c.y + 10}}},
          Solid(kInk));
     Fill(img, Path{Polygon{{c.x - 10, c.y - 3}, {c.x + 10, c.y - 3}, {c.x, c.y + 10}}}, Solid(Hex(0xD8E4FF)));
 }
 
-void EmblemKnot(Image& img, Vec2 c) {
+void EmblemKnot(Image& img, Vec2 c)
+{
     std::vector<Vec2> loop;
     for (int i = 0; i <= 64; ++i) {
         const double t = 2 * kPi * i / 64;
@@ -127,9 +150,15 @@ void EmblemKnot(Image& img, Vec2 c) {
     Fill(img, Stroke(loop, 2.8), Solid(kInk));
 }
 
-void EmblemTrophy(Image& img, Vec2 c) {
-    Fill(img, Path{Polygon{{c.x - 7, c.y - 10}, {c.x + 7, c.y - 10}, {c.x + 6, c.y - 2}, {c.x + 2, c.y + 2},
-                           {c.x - 2, c.y + 2}, {c.x - 6, c.y - 2}}},
+void EmblemTrophy(Image& img, Vec2 c)
+{
+    Fill(img,
+         Path{Polygon{{c.x - 7, c.y - 10},
+                      {c.x + 7, c.y - 10},
+                      {c.x + 6, c.y - 2},
+                      {c.x + 2, c.y + 2},
+                      {c.x - 2, c.y + 2},
+                      {c.x - 6, c.y - 2}}},
          Solid(kInk));
     Fill(img, Stroke(Arc({c.x - 7, c.y - 6}, 3, kPi / 2, 3 * kPi / 2, 8), 1.8), Solid(kInk));
     Fill(img, Stroke(Arc({c.x + 7, c.y - 6}, 3, -kPi / 2, kPi / 2, 8), 1.8), Solid(kInk));
@@ -137,13 +166,15 @@ void EmblemTrophy(Image& img, Vec2 c) {
     Fill(img, Path{RoundRect(c.x - 6, c.y + 6, c.x + 6, c.y + 10, 1)}, Solid(kInk));
 }
 
-void EmblemStars(Image& img, Vec2 c) {
+void EmblemStars(Image& img, Vec2 c)
+{
     Fill(img, Path{Star({c.x, c.y - 4}, 8, 3.4, 5)}, Solid(kInk));
     Fill(img, Path{Star({c.x - 9, c.y + 6}, 5.5, 2.3, 5)}, Solid(kInk));
     Fill(img, Path{Star({c.x + 9, c.y + 6}, 5.5, 2.3, 5)}, Solid(kInk));
 }
 
-void EmblemNumber(Image& img, Vec2 c, const std::string& digits, const std::string& font) {
+void EmblemNumber(Image& img, Vec2 c, const std::string& digits, const std::string& font)
+{
     const double size = digits.size() <= 2 ? 26 : 19;
     const TextShape t = ShapeText(font, digits, size, 0);
     Fill(img, TextPath(t, {c.x - t.width / 2, c.y + t.capHeight / 2}), Solid(kInk));
@@ -151,7 +182,8 @@ void EmblemNumber(Image& img, Vec2 c, const std::string& digits, const std::stri
 
 } // namespace
 
-Image PaintBadges(const FontFiles& fonts) {
+Image PaintBadges(const FontFiles& fonts)
+{
     Image sheet = NewImage(kCell * 4, kCell * 4);
     for (int i = 0; i < 16; ++i) {
         const int tier = i / 4, shape = i % 4;

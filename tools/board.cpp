@@ -17,13 +17,12 @@ namespace {
 
 constexpr int kFrame = 64;
 
-Mask ShapeMask(const Path& path) {
-    return Raster(path, kFrame, kFrame);
-}
+Mask ShapeMask(const Path& path) { return Raster(path, kFrame, kFrame); }
 
 // --- trail segment and head ---------------------------------------------------
 
-void SnakeSkin(Image& img, const Mask& body, uint32_t seed) {
+void SnakeSkin(Image& img, const Mask& body, uint32_t seed)
+{
     Fill(img, body, Radial({24, 22}, 44, Hex(0x8EE65A), Hex(0x145C25)));
     // Overlapping scales, row by row; each is a darker crescent under a lighter face.
     Image scales = NewImage(kFrame, kFrame);
@@ -42,13 +41,15 @@ void SnakeSkin(Image& img, const Mask& body, uint32_t seed) {
     Fill(img, InnerEdge(body, 1.4), Solid(Hex(0x06260E, 0.7)));
 }
 
-void PaintTrail(Image& img) {
+void PaintTrail(Image& img)
+{
     const Mask body = ShapeMask({RoundRect(4, 4, 60, 60, 17)});
     SnakeSkin(img, body, 17);
     Fill(img, Blur(Raster(Ellipse({23, 19}, 12, 6, -0.5), kFrame, kFrame), 5), Solid(Hex(0xFFFFFF)), 0.35);
 }
 
-void PaintHead(Image& img) {
+void PaintHead(Image& img)
+{
     const Mask body = ShapeMask({RoundRect(3, 3, 61, 61, 24)});
     SnakeSkin(img, body, 31);
     for (const double ex : {21.0, 43.0}) {
@@ -62,7 +63,8 @@ void PaintHead(Image& img) {
 
 // --- bonus ---------------------------------------------------------------------
 
-void PaintBonus(Image& img) {
+void PaintBonus(Image& img)
+{
     const Vec2 c{32, 34};
     const Polygon star = Star(c, 31, 14.5, 5);
     Fill(img, Blur(Raster(Star(c, 31, 18, 5), kFrame, kFrame), 8), Solid(Hex(0xFFE04A)), 0.75);
@@ -85,12 +87,14 @@ void PaintBonus(Image& img) {
 
 // --- dot -----------------------------------------------------------------------
 
-void PaintDot(Image& img) {
+void PaintDot(Image& img)
+{
     const Vec2 c{32, 32};
     Fill(img, Blur(Raster(Circle(c, 21), kFrame, kFrame), 14), Solid(Hex(0xFF4F88)), 0.9);
     Fill(img, Path{Circle(c, 18)}, [c](double x, double y) {
         const double t = std::hypot(x - (c.x - 5), y - (c.y - 6)) / 25;
-        return t < 0.45 ? Mix(Hex(0xFFE3EC), Hex(0xFF3D74), t / 0.45) : Mix(Hex(0xFF3D74), Hex(0x8A0830), (t - 0.45) / 0.55);
+        return t < 0.45 ? Mix(Hex(0xFFE3EC), Hex(0xFF3D74), t / 0.45)
+                        : Mix(Hex(0xFF3D74), Hex(0x8A0830), (t - 0.45) / 0.55);
     });
     Fill(img, Blur(Raster(Ellipse({c.x - 5, c.y - 7}, 6, 3.6, -0.6), kFrame, kFrame), 2), Solid(Hex(0xFFFFFF)), 0.95);
     Fill(img, InnerEdge(Raster(Circle(c, 18), kFrame, kFrame), 1.2), Solid(Hex(0x5A0420)), 0.6);
@@ -98,14 +102,15 @@ void PaintDot(Image& img) {
 
 // --- block ---------------------------------------------------------------------
 
-void PaintBlock(Image& img) {
+void PaintBlock(Image& img)
+{
     const Mask square = ShapeMask({RoundRect(1, 1, 63, 63, 5)});
     Fill(img, square, Solid(Hex(0x3B332C)));
     struct Brick {
         double x0, y0, x1, y1;
     };
-    constexpr std::array<Brick, 5> kBricks = {
-        Brick{3, 3, 31, 31}, Brick{33, 3, 61, 31}, Brick{3, 33, 15, 61}, Brick{17, 33, 47, 61}, Brick{49, 33, 61, 61}};
+    constexpr std::array<Brick, 5> kBricks = {Brick{3, 3, 31, 31}, Brick{33, 3, 61, 31}, Brick{3, 33, 15, 61},
+                                              Brick{17, 33, 47, 61}, Brick{49, 33, 61, 61}};
     for (size_t i = 0; i < kBricks.size(); ++i) {
         const Brick& b = kBricks[i];
         const Mask m = ShapeMask({RoundRect(b.x0, b.y0, b.x1, b.y1, 3)});
@@ -121,7 +126,8 @@ void PaintBlock(Image& img) {
 
 // --- border --------------------------------------------------------------------
 
-void PaintBorder(Image& img) {
+void PaintBorder(Image& img)
+{
     const Mask plate = ShapeMask({RoundRect(0, 0, 64, 64, 3)});
     Fill(img, plate, [](double x, double y) {
         const double streak = TileFbm(x / 16, y / 1.5, 4, 3, 9) - 0.5;
@@ -140,7 +146,8 @@ void PaintBorder(Image& img) {
 
 // --- bomb ----------------------------------------------------------------------
 
-void PaintBomb(Image& img) {
+void PaintBomb(Image& img)
+{
     const Vec2 c{29, 37};
     const double r = 23;
     Fill(img, Path{Circle(c, r)}, Radial({c.x - 8, c.y - 9}, 32, Hex(0x6B7280), Hex(0x0C0D10)));
@@ -158,14 +165,16 @@ void PaintBomb(Image& img) {
 
 // --- effect frames --------------------------------------------------------------
 
-void PaintSparkle(Image& img) {
+void PaintSparkle(Image& img)
+{
     const Vec2 c{32, 32};
     Fill(img, Blur(Raster(Circle(c, 12), kFrame, kFrame), 12), Solid(Hex(0xFFFFFF)), 0.7);
     Fill(img, Path{Star(c, 28, 4.5, 4)}, Radial(c, 28, Hex(0xFFFFFF), Hex(0xFFF3B0, 0.6)));
     Fill(img, Path{Star(c, 14, 3, 4, kPi / 4)}, Solid(Hex(0xFFFFFF)), 0.8);
 }
 
-void PaintBurst(Image& img) {
+void PaintBurst(Image& img)
+{
     const Vec2 c{32, 32};
     Rng rng{4242};
     Polygon burst;
@@ -178,7 +187,8 @@ void PaintBurst(Image& img) {
     Fill(img, Blur(Raster(Circle(c, 10), kFrame, kFrame), 8), Solid(Hex(0xFFFFFF)), 0.9);
 }
 
-void PaintHalo(Image& img) {
+void PaintHalo(Image& img)
+{
     const Vec2 c{32, 32};
     const Mask ring = Minus(Raster(Circle(c, 27), kFrame, kFrame), Raster(Circle(c, 21), kFrame, kFrame));
     Fill(img, Blur(ring, 5), Solid(Hex(0xFFFFFF)), 0.8);
@@ -192,9 +202,9 @@ struct Recipe {
 };
 
 constexpr std::array kRecipes = {
-    Recipe{0, PaintTrail, true},  Recipe{1, PaintBonus, true},    Recipe{2, PaintDot, false},
-    Recipe{3, PaintBlock, true},  Recipe{4, PaintBorder, false},  Recipe{5, PaintBomb, true},
-    Recipe{6, PaintHead, true},   Recipe{7, PaintSparkle, false}, Recipe{8, PaintBurst, false},
+    Recipe{0, PaintTrail, true}, Recipe{1, PaintBonus, true},    Recipe{2, PaintDot, false},
+    Recipe{3, PaintBlock, true}, Recipe{4, PaintBorder, false},  Recipe{5, PaintBomb, true},
+    Recipe{6, PaintHead, true},  Recipe{7, PaintSparkle, false}, Recipe{8, PaintBurst, false},
     Recipe{9, PaintHalo, false},
 };
 
@@ -202,7 +212,8 @@ constexpr std::array kRecipes = {
 
 constexpr int kTile = 512;
 
-void DrawWrapped(Image& img, const Path& path, Rgba colour) {
+void DrawWrapped(Image& img, const Path& path, Rgba colour)
+{
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
             const Path moved = Transformed(path, 1, {dx * static_cast<double>(kTile), dy * static_cast<double>(kTile)});
@@ -214,16 +225,21 @@ void DrawWrapped(Image& img, const Path& path, Rgba colour) {
         }
 }
 
-Polygon Blade(Vec2 base, double length, double width, double lean) {
+Polygon Blade(Vec2 base, double length, double width, double lean)
+{
     const Vec2 tip{base.x + lean * length, base.y - length};
     const Vec2 mid{base.x + lean * length * 0.35, base.y - length * 0.55};
-    return {{base.x - width / 2, base.y}, {mid.x - width * 0.35, mid.y}, tip, {mid.x + width * 0.35, mid.y},
+    return {{base.x - width / 2, base.y},
+            {mid.x - width * 0.35, mid.y},
+            tip,
+            {mid.x + width * 0.35, mid.y},
             {base.x + width / 2, base.y}};
 }
 
 } // namespace
 
-Image PaintBoardPieces() {
+Image PaintBoardPieces()
+{
     Image sheet = NewImage(kFrame * 4, kFrame * 4);
     for (const Recipe& r : kRecipes) {
         Image frame = NewImage(kFrame, kFrame);
@@ -234,7 +250,8 @@ Image PaintBoardPieces() {
     return sheet;
 }
 
-Image PaintGrass() {
+Image PaintGrass()
+{
     Image img = NewImage(kTile, kTile);
     const Rgba earth = Hex(0x2B241A), moss = Hex(0x1C3219), deep = Hex(0x141E12);
     for (int y = 0; y < kTile; ++y)

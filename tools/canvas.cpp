@@ -16,11 +16,10 @@
 // ---------------------------------------------------------------------------
 // Geometry
 
-Polygon Circle(Vec2 centre, double radius) {
-    return Ellipse(centre, radius, radius);
-}
+Polygon Circle(Vec2 centre, double radius) { return Ellipse(centre, radius, radius); }
 
-Polygon Ellipse(Vec2 centre, double rx, double ry, double rotation) {
+Polygon Ellipse(Vec2 centre, double rx, double ry, double rotation)
+{
     const int steps = std::clamp(static_cast<int>(std::max(rx, ry) * 3.0), 24, 256);
     Polygon out;
     const double c = std::cos(rotation), s = std::sin(rotation);
@@ -32,17 +31,16 @@ Polygon Ellipse(Vec2 centre, double rx, double ry, double rotation) {
     return out;
 }
 
-Polygon Rect(double x0, double y0, double x1, double y1) {
-    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-}
+Polygon Rect(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
 
-Polygon RoundRect(double x0, double y0, double x1, double y1, double radius) {
+Polygon RoundRect(double x0, double y0, double x1, double y1, double radius)
+{
     radius = std::min({radius, (x1 - x0) / 2, (y1 - y0) / 2});
     if (radius <= 0) return Rect(x0, y0, x1, y1);
     const int steps = std::clamp(static_cast<int>(radius * 2.0), 4, 32);
     Polygon out;
-    const Vec2 corners[4] = {{x1 - radius, y0 + radius}, {x1 - radius, y1 - radius},
-                             {x0 + radius, y1 - radius}, {x0 + radius, y0 + radius}};
+    const Vec2 corners[4] = {
+        {x1 - radius, y0 + radius}, {x1 - radius, y1 - radius}, {x0 + radius, y1 - radius}, {x0 + radius, y0 + radius}};
     for (int c = 0; c < 4; ++c) {
         const double start = -kPi / 2 + c * kPi / 2;
         for (int i = 0; i <= steps; ++i) {
@@ -53,7 +51,8 @@ Polygon RoundRect(double x0, double y0, double x1, double y1, double radius) {
     return out;
 }
 
-Polygon Star(Vec2 centre, double outer, double inner, int points, double rotation) {
+Polygon Star(Vec2 centre, double outer, double inner, int points, double rotation)
+{
     Polygon out;
     for (int i = 0; i < points * 2; ++i) {
         const double r = (i % 2 == 0) ? outer : inner;
@@ -63,7 +62,8 @@ Polygon Star(Vec2 centre, double outer, double inner, int points, double rotatio
     return out;
 }
 
-Polygon RegularPolygon(Vec2 centre, double radius, int sides, double rotation) {
+Polygon RegularPolygon(Vec2 centre, double radius, int sides, double rotation)
+{
     Polygon out;
     for (int i = 0; i < sides; ++i) {
         const double a = rotation - kPi / 2 + 2 * kPi * i / sides;
@@ -72,7 +72,8 @@ Polygon RegularPolygon(Vec2 centre, double radius, int sides, double rotation) {
     return out;
 }
 
-std::vector<Vec2> Arc(Vec2 centre, double radius, double from, double to, int steps) {
+std::vector<Vec2> Arc(Vec2 centre, double radius, double from, double to, int steps)
+{
     std::vector<Vec2> out;
     for (int i = 0; i <= steps; ++i) {
         const double a = from + (to - from) * i / steps;
@@ -81,7 +82,8 @@ std::vector<Vec2> Arc(Vec2 centre, double radius, double from, double to, int st
     return out;
 }
 
-static double SignedArea(const Polygon& p) {
+static double SignedArea(const Polygon& p)
+{
     double area = 0;
     for (size_t i = 0; i < p.size(); ++i) {
         const Vec2& a = p[i];
@@ -91,18 +93,21 @@ static double SignedArea(const Polygon& p) {
     return area / 2;
 }
 
-Path Union(Path path) {
+Path Union(Path path)
+{
     for (Polygon& p : path)
         if (SignedArea(p) < 0) std::reverse(p.begin(), p.end());
     return path;
 }
 
-Path Joined(Path a, const Path& b) {
+Path Joined(Path a, const Path& b)
+{
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
-Path Stroke(const std::vector<Vec2>& points, double width, bool roundEnds) {
+Path Stroke(const std::vector<Vec2>& points, double width, bool roundEnds)
+{
     Path out;
     const double h = width / 2;
     for (size_t i = 0; i + 1 < points.size(); ++i) {
@@ -120,13 +125,15 @@ Path Stroke(const std::vector<Vec2>& points, double width, bool roundEnds) {
     return Union(out);
 }
 
-Path Transformed(Path path, double scale, Vec2 offset) {
+Path Transformed(Path path, double scale, Vec2 offset)
+{
     for (Polygon& p : path)
         for (Vec2& v : p) v = {v.x * scale + offset.x, v.y * scale + offset.y};
     return path;
 }
 
-Path Rotated(Path path, Vec2 centre, double angle) {
+Path Rotated(Path path, Vec2 centre, double angle)
+{
     const double c = std::cos(angle), s = std::sin(angle);
     for (Polygon& p : path)
         for (Vec2& v : p) {
@@ -136,7 +143,8 @@ Path Rotated(Path path, Vec2 centre, double angle) {
     return path;
 }
 
-Path Sheared(Path path, double shearX, double pivotY) {
+Path Sheared(Path path, double shearX, double pivotY)
+{
     for (Polygon& p : path)
         for (Vec2& v : p) v.x += (pivotY - v.y) * shearX;
     return path;
@@ -145,17 +153,20 @@ Path Sheared(Path path, double shearX, double pivotY) {
 // ---------------------------------------------------------------------------
 // Colours
 
-Rgba Hex(uint32_t rgb, double alpha) {
+Rgba Hex(uint32_t rgb, double alpha)
+{
     return {static_cast<float>((rgb >> 16) & 255) / 255.0f, static_cast<float>((rgb >> 8) & 255) / 255.0f,
             static_cast<float>(rgb & 255) / 255.0f, static_cast<float>(alpha)};
 }
 
-Rgba Mix(Rgba a, Rgba b, double t) {
+Rgba Mix(Rgba a, Rgba b, double t)
+{
     const float u = static_cast<float>(std::clamp(t, 0.0, 1.0));
     return {a.r + (b.r - a.r) * u, a.g + (b.g - a.g) * u, a.b + (b.b - a.b) * u, a.a + (b.a - a.a) * u};
 }
 
-Rgba Scaled(Rgba colour, double factor) {
+Rgba Scaled(Rgba colour, double factor)
+{
     const auto f = [&](float v) {
         const double out = factor >= 1 ? v + (1 - v) * (factor - 1) : v * factor;
         return static_cast<float>(std::clamp(out, 0.0, 1.0));
@@ -166,7 +177,8 @@ Rgba Scaled(Rgba colour, double factor) {
 // ---------------------------------------------------------------------------
 // Images, masks, rasteriser
 
-Image NewImage(int width, int height) {
+Image NewImage(int width, int height)
+{
     Image image;
     image.width = width;
     image.height = height;
@@ -174,7 +186,8 @@ Image NewImage(int width, int height) {
     return image;
 }
 
-Mask NewMask(int width, int height) {
+Mask NewMask(int width, int height)
+{
     Mask mask;
     mask.width = width;
     mask.height = height;
@@ -189,7 +202,8 @@ struct Edge {
     int dir;
 };
 
-void AddSpan(std::vector<float>& acc, double xa, double xb, float weight) {
+void AddSpan(std::vector<float>& acc, double xa, double xb, float weight)
+{
     const double w = static_cast<double>(acc.size() - 1);
     xa = std::clamp(xa, 0.0, w);
     xb = std::clamp(xb, 0.0, w);
@@ -205,7 +219,8 @@ void AddSpan(std::vector<float>& acc, double xa, double xb, float weight) {
 }
 
 // Rasterises into a mask whose pixel (0,0) sits at (originX, originY).
-Mask RasterRegion(const Path& path, int originX, int originY, int width, int height, FillRule rule) {
+Mask RasterRegion(const Path& path, int originX, int originY, int width, int height, FillRule rule)
+{
     Mask mask = NewMask(width, height);
     std::vector<Edge> edges;
     double minY = 1e300, maxY = -1e300;
@@ -233,8 +248,7 @@ Mask RasterRegion(const Path& path, int originX, int originY, int width, int hei
             const double sy = row + (s + 0.5) / kSub;
             xs.clear();
             for (const Edge& e : edges)
-                if (sy >= e.y0 && sy < e.y1)
-                    xs.push_back({e.x0 + (sy - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir});
+                if (sy >= e.y0 && sy < e.y1) xs.push_back({e.x0 + (sy - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir});
             std::sort(xs.begin(), xs.end());
             int winding = 0;
             double start = 0;
@@ -252,25 +266,24 @@ Mask RasterRegion(const Path& path, int originX, int originY, int width, int hei
     return mask;
 }
 
-size_t Index(int width, int x, int y) {
-    return static_cast<size_t>(y) * width + x;
-}
+size_t Index(int width, int x, int y) { return static_cast<size_t>(y) * width + x; }
 
 } // namespace
 
-Mask Raster(const Path& path, int width, int height, FillRule rule) {
+Mask Raster(const Path& path, int width, int height, FillRule rule)
+{
     return RasterRegion(path, 0, 0, width, height, rule);
 }
 
-Mask Raster(const Polygon& polygon, int width, int height) {
-    return Raster(Path{polygon}, width, height);
-}
+Mask Raster(const Polygon& polygon, int width, int height) { return Raster(Path{polygon}, width, height); }
 
-Paint Solid(Rgba colour) {
+Paint Solid(Rgba colour)
+{
     return [colour](double, double) { return colour; };
 }
 
-Paint Linear(Vec2 from, Rgba a, Vec2 to, Rgba b) {
+Paint Linear(Vec2 from, Rgba a, Vec2 to, Rgba b)
+{
     return [=](double x, double y) {
         const double dx = to.x - from.x, dy = to.y - from.y;
         const double t = ((x - from.x) * dx + (y - from.y) * dy) / (dx * dx + dy * dy);
@@ -278,7 +291,8 @@ Paint Linear(Vec2 from, Rgba a, Vec2 to, Rgba b) {
     };
 }
 
-Paint Linear3(Vec2 from, Rgba a, Rgba mid, Vec2 to, Rgba b) {
+Paint Linear3(Vec2 from, Rgba a, Rgba mid, Vec2 to, Rgba b)
+{
     return [=](double x, double y) {
         const double dx = to.x - from.x, dy = to.y - from.y;
         const double t = ((x - from.x) * dx + (y - from.y) * dy) / (dx * dx + dy * dy);
@@ -286,11 +300,13 @@ Paint Linear3(Vec2 from, Rgba a, Rgba mid, Vec2 to, Rgba b) {
     };
 }
 
-Paint Radial(Vec2 centre, double radius, Rgba inner, Rgba outer) {
+Paint Radial(Vec2 centre, double radius, Rgba inner, Rgba outer)
+{
     return [=](double x, double y) { return Mix(inner, outer, std::hypot(x - centre.x, y - centre.y) / radius); };
 }
 
-static void BlendPixel(float* p, Rgba c, float coverage) {
+static void BlendPixel(float* p, Rgba c, float coverage)
+{
     const float a = c.a * coverage;
     if (a <= 0) return;
     p[0] = c.r * a + p[0] * (1 - a);
@@ -299,7 +315,8 @@ static void BlendPixel(float* p, Rgba c, float coverage) {
     p[3] = a + p[3] * (1 - a);
 }
 
-static void FillAt(Image& image, const Mask& mask, int ox, int oy, const Paint& paint, double opacity) {
+static void FillAt(Image& image, const Mask& mask, int ox, int oy, const Paint& paint, double opacity)
+{
     for (int y = 0; y < mask.height; ++y) {
         const int iy = y + oy;
         if (iy < 0 || iy >= image.height) continue;
@@ -313,11 +330,13 @@ static void FillAt(Image& image, const Mask& mask, int ox, int oy, const Paint& 
     }
 }
 
-void Fill(Image& image, const Mask& mask, const Paint& paint, double opacity) {
+void Fill(Image& image, const Mask& mask, const Paint& paint, double opacity)
+{
     FillAt(image, mask, 0, 0, paint, opacity);
 }
 
-void Fill(Image& image, const Path& path, const Paint& paint, double opacity) {
+void Fill(Image& image, const Path& path, const Paint& paint, double opacity)
+{
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (const Polygon& p : path)
         for (const Vec2& v : p) {
@@ -333,7 +352,8 @@ void Fill(Image& image, const Path& path, const Paint& paint, double opacity) {
     FillAt(image, mask, ix0, iy0, paint, opacity);
 }
 
-void Over(Image& dst, const Image& src, int ox, int oy) {
+void Over(Image& dst, const Image& src, int ox, int oy)
+{
     for (int y = 0; y < src.height; ++y) {
         const int iy = y + oy;
         if (iy < 0 || iy >= dst.height) continue;
@@ -347,18 +367,21 @@ void Over(Image& dst, const Image& src, int ox, int oy) {
     }
 }
 
-void Clip(Image& image, const Mask& mask) {
+void Clip(Image& image, const Mask& mask)
+{
     for (size_t i = 0; i < mask.cover.size(); ++i)
         for (int k = 0; k < 4; ++k) image.px[i * 4 + k] *= mask.cover[i];
 }
 
-Mask AlphaOf(const Image& image) {
+Mask AlphaOf(const Image& image)
+{
     Mask mask = NewMask(image.width, image.height);
     for (size_t i = 0; i < mask.cover.size(); ++i) mask.cover[i] = image.px[i * 4 + 3];
     return mask;
 }
 
-Mask Dilate(const Mask& mask, double radius) {
+Mask Dilate(const Mask& mask, double radius)
+{
     Mask out = NewMask(mask.width, mask.height);
     const int r = static_cast<int>(std::ceil(radius + 0.5));
     struct Tap {
@@ -384,7 +407,8 @@ Mask Dilate(const Mask& mask, double radius) {
     return out;
 }
 
-Mask Blur(const Mask& mask, double radius) {
+Mask Blur(const Mask& mask, double radius)
+{
     if (radius <= 0) return mask;
     const double sigma = radius / 2;
     const int r = static_cast<int>(std::ceil(sigma * 3));
@@ -414,7 +438,8 @@ Mask Blur(const Mask& mask, double radius) {
     return out;
 }
 
-Mask Shift(const Mask& mask, int dx, int dy) {
+Mask Shift(const Mask& mask, int dx, int dy)
+{
     Mask out = NewMask(mask.width, mask.height);
     for (int y = 0; y < mask.height; ++y)
         for (int x = 0; x < mask.width; ++x) {
@@ -425,23 +450,27 @@ Mask Shift(const Mask& mask, int dx, int dy) {
     return out;
 }
 
-Mask Minus(Mask a, const Mask& b) {
+Mask Minus(Mask a, const Mask& b)
+{
     for (size_t i = 0; i < a.cover.size(); ++i) a.cover[i] *= 1 - b.cover[i];
     return a;
 }
 
-Mask Times(Mask a, const Mask& b) {
+Mask Times(Mask a, const Mask& b)
+{
     for (size_t i = 0; i < a.cover.size(); ++i) a.cover[i] *= b.cover[i];
     return a;
 }
 
-Mask InnerEdge(const Mask& mask, double width) {
+Mask InnerEdge(const Mask& mask, double width)
+{
     Mask inverse = mask;
     for (float& v : inverse.cover) v = 1 - v;
     return Times(Dilate(inverse, width), mask);
 }
 
-void Bevel(Image& image, const Mask& shape, double radius, double strength) {
+void Bevel(Image& image, const Mask& shape, double radius, double strength)
+{
     const Mask height = Blur(shape, radius);
     const double lx = -1, ly = -1, lz = 1.4;
     const double ll = std::sqrt(lx * lx + ly * ly + lz * lz);
@@ -467,7 +496,8 @@ void Bevel(Image& image, const Mask& shape, double radius, double strength) {
         }
 }
 
-void Outline(Image& image, double radius, Rgba colour, double softness) {
+void Outline(Image& image, double radius, Rgba colour, double softness)
+{
     Mask halo = Dilate(AlphaOf(image), radius);
     if (softness > 0) halo = Blur(halo, softness);
     Image under = NewImage(image.width, image.height);
@@ -476,7 +506,8 @@ void Outline(Image& image, double radius, Rgba colour, double softness) {
     image = std::move(under);
 }
 
-void DropShadow(Image& image, int dx, int dy, double blur, Rgba colour) {
+void DropShadow(Image& image, int dx, int dy, double blur, Rgba colour)
+{
     const Mask shadow = Blur(Shift(AlphaOf(image), dx, dy), blur);
     Image under = NewImage(image.width, image.height);
     Fill(under, shadow, Solid(colour));
@@ -484,7 +515,8 @@ void DropShadow(Image& image, int dx, int dy, double blur, Rgba colour) {
     image = std::move(under);
 }
 
-void WritePng(const Image& image, const std::string& file) {
+void WritePng(const Image& image, const std::string& file)
+{
     std::vector<uint8_t> bytes(static_cast<size_t>(image.width) * image.height * 4);
     for (size_t i = 0; i < bytes.size() / 4; ++i) {
         const float* p = &image.px[i * 4];
@@ -505,7 +537,8 @@ void WritePng(const Image& image, const std::string& file) {
 // ---------------------------------------------------------------------------
 // Randomness and noise
 
-uint64_t NextU64(Rng& rng) {
+uint64_t NextU64(Rng& rng)
+{
     // splitmix64: tiny, fast and plenty for textures and noise.
     uint64_t z = (rng.state += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -513,11 +546,13 @@ uint64_t NextU64(Rng& rng) {
     return z ^ (z >> 31);
 }
 
-double Uniform(Rng& rng, double lo, double hi) {
+double Uniform(Rng& rng, double lo, double hi)
+{
     return lo + (hi - lo) * static_cast<double>(NextU64(rng) >> 11) / 9007199254740992.0;
 }
 
-static double Lattice(int x, int y, uint32_t seed) {
+static double Lattice(int x, int y, uint32_t seed)
+{
     uint32_t h = static_cast<uint32_t>(x) * 0x8DA6B343u ^ static_cast<uint32_t>(y) * 0xD8163841u ^ seed * 0xCB1AB31Fu;
     h ^= h >> 13;
     h *= 0x5BD1E995u;
@@ -525,9 +560,12 @@ static double Lattice(int x, int y, uint32_t seed) {
     return (h & 0xFFFFFF) / 16777215.0;
 }
 
-double TileNoise(double x, double y, int period, uint32_t seed) {
+double TileNoise(double x, double y, int period, uint32_t seed)
+{
     const double fx = std::floor(x), fy = std::floor(y);
-    const auto wrap = [period](double v) { return static_cast<int>(((static_cast<long>(v) % period) + period) % period); };
+    const auto wrap = [period](double v) {
+        return static_cast<int>(((static_cast<long>(v) % period) + period) % period);
+    };
     const int x0 = wrap(fx), y0 = wrap(fy), x1 = (x0 + 1) % period, y1 = (y0 + 1) % period;
     const auto smooth = [](double t) { return t * t * t * (t * (t * 6 - 15) + 10); };
     const double tx = smooth(x - fx), ty = smooth(y - fy);
@@ -536,7 +574,8 @@ double TileNoise(double x, double y, int period, uint32_t seed) {
     return (a + (b - a) * tx) * (1 - ty) + (c + (d - c) * tx) * ty;
 }
 
-double TileFbm(double x, double y, int period, int octaves, uint32_t seed) {
+double TileFbm(double x, double y, int period, int octaves, uint32_t seed)
+{
     double sum = 0, amp = 0.5, norm = 0;
     for (int o = 0; o < octaves; ++o) {
         const int f = 1 << o;

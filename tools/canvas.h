@@ -131,8 +131,7 @@ struct TextShape {
     double capHeight = 0;      // height of a capital, for vertical centring
 };
 
-TextShape ShapeText(const std::string& fontFile, const std::string& text, double pixelSize,
-                    double tracking = 0);
+TextShape ShapeText(const std::string& fontFile, const std::string& text, double pixelSize, double tracking = 0);
 Path TextPath(const TextShape& text, Vec2 origin);
 
 // ---------------------------------------------------------------------------
@@ -141,5 +140,4 @@ Path TextPath(const TextShape& text, Vec2 origin);
 // Mono samples in -1..1 to 16-bit PCM, 44100 Hz.
 void WriteWav(const std::vector<float>& samples, const std::string& file);
 // Interleaved stereo samples in -1..1 to Ogg Vorbis, 44100 Hz.
-void WriteOgg(const std::vector<float>& left, const std::vector<float>& right, float quality,
-              const std::string& file);
+void WriteOgg(const std::vector<float>& left, const std::vector<float>& right, float quality, const std::string& file);

@@ -21,38 +21,43 @@ struct OutlineSink {
     double scale = 1;
 };
 
-Vec2 ToPixels(const FT_Vector* v, double scale) {
+Vec2 ToPixels(const FT_Vector* v, double scale)
+{
     return {static_cast<double>(v->x) * scale, -static_cast<double>(v->y) * scale};
 }
 
-int MoveTo(const FT_Vector* to, void* user) {
+int MoveTo(const FT_Vector* to, void* user)
+{
     auto* sink = static_cast<OutlineSink*>(user);
     sink->last = ToPixels(to, sink->scale);
     sink->path.push_back({sink->last});
     return 0;
 }
 
-int LineTo(const FT_Vector* to, void* user) {
+int LineTo(const FT_Vector* to, void* user)
+{
     auto* sink = static_cast<OutlineSink*>(user);
     sink->last = ToPixels(to, sink->scale);
     sink->path.back().push_back(sink->last);
     return 0;
 }
 
-int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
+int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user)
+{
     auto* sink = static_cast<OutlineSink*>(user);
     const Vec2 p0 = sink->last, p1 = ToPixels(control, sink->scale), p2 = ToPixels(to, sink->scale);
     constexpr int kSteps = 10;
     for (int i = 1; i <= kSteps; ++i) {
         const double t = static_cast<double>(i) / kSteps, u = 1 - t;
-        sink->path.back().push_back({u * u * p0.x + 2 * u * t * p1.x + t * t * p2.x,
-                                     u * u * p0.y + 2 * u * t * p1.y + t * t * p2.y});
+        sink->path.back().push_back(
+            {u * u * p0.x + 2 * u * t * p1.x + t * t * p2.x, u * u * p0.y + 2 * u * t * p1.y + t * t * p2.y});
     }
     sink->last = p2;
     return 0;
 }
 
-int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user)
+{
     auto* sink = static_cast<OutlineSink*>(user);
     const Vec2 p0 = sink->last, p1 = ToPixels(c1, sink->scale), p2 = ToPixels(c2, sink->scale);
     const Vec2 p3 = ToPixels(to, sink->scale);
@@ -60,8 +65,8 @@ int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
     for (int i = 1; i <= kSteps; ++i) {
         const double t = static_cast<double>(i) / kSteps, u = 1 - t;
         const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-        sink->path.back().push_back({a * p0.x + b * p1.x + c * p2.x + d * p3.x,
-                                     a * p0.y + b * p1.y + c * p2.y + d * p3.y});
+        sink->path.back().push_back(
+            {a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y});
     }
     sink->last = p3;
     return 0;
@@ -69,7 +74,8 @@ int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
 
 } // namespace
 
-TextShape ShapeText(const std::string& fontFile, const std::string& text, double pixelSize, double tracking) {
+TextShape ShapeText(const std::string& fontFile, const std::string& text, double pixelSize, double tracking)
+{
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) throw std::runtime_error("cannot start FreeType");
     FT_Face face = nullptr;
@@ -87,8 +93,7 @@ TextShape ShapeText(const std::string& fontFile, const std::string& text, double
     const auto load = [&](FT_UInt index) {
         return FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0;
     };
-    if (load(FT_Get_Char_Index(face, 'H')))
-        shape.capHeight = static_cast<double>(face->glyph->metrics.height) * scale;
+    if (load(FT_Get_Char_Index(face, 'H'))) shape.capHeight = static_cast<double>(face->glyph->metrics.height) * scale;
     double pen = 0;
     FT_UInt previous = 0;
     for (const char ch : text) {
@@ -116,7 +121,8 @@ TextShape ShapeText(const std::string& fontFile, const std::string& text, double
     return shape;
 }
 
-Path TextPath(const TextShape& text, Vec2 origin) {
+Path TextPath(const TextShape& text, Vec2 origin)
+{
     Path out;
     for (size_t i = 0; i < text.letters.size(); ++i)
         out = Joined(out, Transformed(text.letters[i], 1.0, {origin.x + text.pen[i], origin.y}));

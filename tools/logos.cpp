@@ -14,20 +14,23 @@
 namespace {
 
 // Scales a string so it is exactly `width` pixels wide.
-TextShape FitText(const std::string& font, const std::string& text, double width, double tracking) {
+TextShape FitText(const std::string& font, const std::string& text, double width, double tracking)
+{
     const TextShape probe = ShapeText(font, text, 100, tracking);
     return ShapeText(font, text, 100 * width / probe.width, tracking * width / probe.width);
 }
 
-double Smooth(double t) {
+double Smooth(double t)
+{
     t = std::clamp(t, 0.0, 1.0);
     return t * t * (3 - 2 * t);
 }
 
 // A tube of overlapping lit discs along `spine`, tail first; thicker towards
 // the head, with darker bands and a row of spine diamonds for the scaly look.
-void SnakeBody(Image& img, const std::vector<Vec2>& spine, double tailRadius, double headRadius, Rgba light,
-               Rgba dark, Rgba marking) {
+void SnakeBody(Image& img, const std::vector<Vec2>& spine, double tailRadius, double headRadius, Rgba light, Rgba dark,
+               Rgba marking)
+{
     double travelled = 0;
     for (size_t i = 0; i < spine.size(); ++i) {
         if (i > 0) travelled += std::hypot(spine[i].x - spine[i - 1].x, spine[i].y - spine[i - 1].y);
@@ -52,7 +55,8 @@ void SnakeBody(Image& img, const std::vector<Vec2>& spine, double tailRadius, do
     }
 }
 
-void SnakeHead(Image& img, Vec2 neck, double angle, double size) {
+void SnakeHead(Image& img, Vec2 neck, double angle, double size)
+{
     const double c = std::cos(angle), s = std::sin(angle);
     const auto at = [&](double forward, double side) {
         return Vec2{neck.x + forward * c - side * s, neck.y + forward * s + side * c};
@@ -75,8 +79,9 @@ void SnakeHead(Image& img, Vec2 neck, double angle, double size) {
 }
 
 // The arcade letter treatment: gradient, gloss, bevel, two outlines, shadow.
-Image ArcadeLetters(int width, int height, const Path& letters, double top, double bottom, Rgba hi, Rgba mid,
-                    Rgba lo, Rgba ink, Rgba rim, double inkWidth, double embolden = 0) {
+Image ArcadeLetters(int width, int height, const Path& letters, double top, double bottom, Rgba hi, Rgba mid, Rgba lo,
+                    Rgba ink, Rgba rim, double inkWidth, double embolden = 0)
+{
     Image img = NewImage(width, height);
     Mask shape = Raster(letters, width, height);
     if (embolden > 0) shape = Dilate(shape, embolden);
@@ -84,7 +89,8 @@ Image ArcadeLetters(int width, int height, const Path& letters, double top, doub
     Mask gloss = shape;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            gloss.cover[static_cast<size_t>(y * width + x)] *= static_cast<float>(Smooth((top + (bottom - top) * 0.48 - y) / 4));
+            gloss.cover[static_cast<size_t>(y * width + x)] *=
+                static_cast<float>(Smooth((top + (bottom - top) * 0.48 - y) / 4));
     Fill(img, gloss, Solid(Hex(0xFFFFFF)), 0.28);
     Bevel(img, shape, 5, 1.3);
     Fill(img, InnerEdge(shape, 1.3), Solid(Scaled(lo, 0.55)), 0.8);
@@ -93,7 +99,8 @@ Image ArcadeLetters(int width, int height, const Path& letters, double top, doub
     return img;
 }
 
-std::vector<Vec2> WaveSpine(double x0, double x1, double centreY, double amplitude, double wavelength, double phase) {
+std::vector<Vec2> WaveSpine(double x0, double x1, double centreY, double amplitude, double wavelength, double phase)
+{
     std::vector<Vec2> spine;
     for (double x = x0; x <= x1; x += 1.5)
         spine.push_back({x, centreY + amplitude * std::sin(2 * kPi * (x - x0) / wavelength + phase)});
@@ -101,7 +108,8 @@ std::vector<Vec2> WaveSpine(double x0, double x1, double centreY, double amplitu
 }
 
 // Fades `top` in and out along x, so the snake seems to pass over some letters.
-Image WeaveMask(const Image& top, const std::vector<std::pair<double, double>>& overRanges) {
+Image WeaveMask(const Image& top, const std::vector<std::pair<double, double>>& overRanges)
+{
     Mask keep = NewMask(top.width, top.height);
     for (int x = 0; x < top.width; ++x) {
         double v = 0;
@@ -115,7 +123,8 @@ Image WeaveMask(const Image& top, const std::vector<std::pair<double, double>>& 
 
 } // namespace
 
-Image PaintTitleLogo(const FontFiles& fonts) {
+Image PaintTitleLogo(const FontFiles& fonts)
+{
     constexpr int kW = 640, kH = 200;
     const TextShape text = FitText(fonts.highway, "KNOTRUNNER", 536, 6);
     const double baseline = 96 + text.capHeight / 2;
@@ -142,7 +151,8 @@ Image PaintTitleLogo(const FontFiles& fonts) {
     return logo;
 }
 
-Image PaintSeriesLogo(const FontFiles& fonts) {
+Image PaintSeriesLogo(const FontFiles& fonts)
+{
     constexpr int kW = 512, kH = 256;
     const TextShape text = FitText(fonts.brasslock, "LUMBRIX", 420, 4);
     const double baseline = 132 + text.capHeight / 2;
@@ -172,8 +182,8 @@ Image PaintSeriesLogo(const FontFiles& fonts) {
     Fill(sparkle, Path{Star(spark, 20, 3.5, 4)}, Solid(Hex(0xFFFFFF)));
     Fill(sparkle, Path{Star(spark, 10, 2.5, 4, kPi / 4)}, Solid(Hex(0xFFFFFF)), 0.8);
 
-    const Image word = ArcadeLetters(kW, kH, letters, baseline - text.capHeight, baseline, Hex(0xFFFFFF),
-                                     Hex(0xA9C8FF), Hex(0x2A55C8), Hex(0x0B1633), Hex(0xD8E6FF), 5);
+    const Image word = ArcadeLetters(kW, kH, letters, baseline - text.capHeight, baseline, Hex(0xFFFFFF), Hex(0xA9C8FF),
+                                     Hex(0x2A55C8), Hex(0x0B1633), Hex(0xD8E6FF), 5);
     Image logo = NewImage(kW, kH);
     Over(logo, swoosh, 0, 0);
     Over(logo, word, 0, 0);
@@ -182,7 +192,8 @@ Image PaintSeriesLogo(const FontFiles& fonts) {
     return logo;
 }
 
-Image PaintCommunityLogo(const FontFiles& fonts) {
+Image PaintCommunityLogo(const FontFiles& fonts)
+{
     constexpr int kW = 512, kH = 256;
     Image logo = NewImage(kW, kH);
     // Emblem: a stone well under a peaked roof, on a teal disc.
@@ -193,8 +204,13 @@ Image PaintCommunityLogo(const FontFiles& fonts) {
     Fill(logo, Minus(Raster(Circle(c, 78), kW, kH), Raster(Circle(c, 73), kW, kH)), Solid(Hex(0xEFFFFB)), 0.9);
     Image well = NewImage(kW, kH);
     const Rgba stone = Hex(0xF4FFFC);
-    Fill(well, Path{Polygon{{c.x - 50, c.y - 26}, {c.x, c.y - 62}, {c.x + 50, c.y - 26}, {c.x + 42, c.y - 20},
-                            {c.x, c.y - 49}, {c.x - 42, c.y - 20}}},
+    Fill(well,
+         Path{Polygon{{c.x - 50, c.y - 26},
+                      {c.x, c.y - 62},
+                      {c.x + 50, c.y - 26},
+                      {c.x + 42, c.y - 20},
+                      {c.x, c.y - 49},
+                      {c.x - 42, c.y - 20}}},
          Solid(stone));
     Fill(well, Path{Rect(c.x - 35, c.y - 24, c.x - 28, c.y + 14)}, Solid(stone));
     Fill(well, Path{Rect(c.x + 28, c.y - 24, c.x + 35, c.y + 14)}, Solid(stone));

@@ -15,31 +15,31 @@ namespace {
 constexpr double kRate = 44100;
 constexpr double kPeak = 0.7079; // -3 dBFS
 
-std::vector<float> Silence(double seconds) {
-    return std::vector<float>(static_cast<size_t>(seconds * kRate), 0.0f);
-}
+std::vector<float> Silence(double seconds) { return std::vector<float>(static_cast<size_t>(seconds * kRate), 0.0f); }
 
-double Time(size_t i) {
-    return static_cast<double>(i) / kRate;
-}
+double Time(size_t i) { return static_cast<double>(i) / kRate; }
 
 // Rises linearly over `attack`, then decays exponentially with time constant `decay`.
-double Envelope(double t, double attack, double decay) {
+double Envelope(double t, double attack, double decay)
+{
     if (t < 0) return 0;
     if (t < attack) return t / attack;
     return std::exp(-(t - attack) / decay);
 }
 
-void Fades(std::vector<float>& s, double inSeconds, double outSeconds) {
+void Fades(std::vector<float>& s, double inSeconds, double outSeconds)
+{
     const size_t in = std::min(s.size(), static_cast<size_t>(inSeconds * kRate));
     const size_t out = std::min(s.size(), static_cast<size_t>(outSeconds * kRate));
     for (size_t i = 0; i < in; ++i)
         s[i] *= static_cast<float>(0.5 - 0.5 * std::cos(kPi * static_cast<double>(i) / static_cast<double>(in)));
     for (size_t i = 0; i < out; ++i)
-        s[s.size() - 1 - i] *= static_cast<float>(0.5 - 0.5 * std::cos(kPi * static_cast<double>(i) / static_cast<double>(out)));
+        s[s.size() - 1 - i] *=
+            static_cast<float>(0.5 - 0.5 * std::cos(kPi * static_cast<double>(i) / static_cast<double>(out)));
 }
 
-void Normalise(std::vector<float>& s, double peak) {
+void Normalise(std::vector<float>& s, double peak)
+{
     float top = 0;
     for (const float v : s) top = std::max(top, std::abs(v));
     if (top <= 0) return;
@@ -47,7 +47,8 @@ void Normalise(std::vector<float>& s, double peak) {
     for (float& v : s) v *= gain;
 }
 
-std::vector<float> Finish(std::vector<float> s, double fadeIn, double fadeOut) {
+std::vector<float> Finish(std::vector<float> s, double fadeIn, double fadeOut)
+{
     Fades(s, fadeIn, fadeOut);
     Normalise(s, kPeak);
     return s;
@@ -61,7 +62,8 @@ struct Biquad {
 
 enum class FilterKind { LowPass, HighPass, BandPass };
 
-void Tune(Biquad& f, FilterKind kind, double cutoff, double q) {
+void Tune(Biquad& f, FilterKind kind, double cutoff, double q)
+{
     const double w = 2 * kPi * std::clamp(cutoff, 20.0, kRate * 0.45) / kRate;
     const double alpha = std::sin(w) / (2 * q), cw = std::cos(w);
     double b0 = 0, b1 = 0, b2 = 0;
@@ -74,31 +76,33 @@ void Tune(Biquad& f, FilterKind kind, double cutoff, double q) {
     f.b0 = b0 / a0, f.b1 = b1 / a0, f.b2 = b2 / a0, f.a1 = -2 * cw / a0, f.a2 = (1 - alpha) / a0;
 }
 
-double Run(Biquad& f, double x) {
+double Run(Biquad& f, double x)
+{
     const double y = f.b0 * x + f.b1 * f.x1 + f.b2 * f.x2 - f.a1 * f.y1 - f.a2 * f.y2;
     f.x2 = f.x1, f.x1 = x, f.y2 = f.y1, f.y1 = y;
     return y;
 }
 
-double Noise(Rng& rng) {
-    return Uniform(rng, -1, 1);
-}
+double Noise(Rng& rng) { return Uniform(rng, -1, 1); }
 
 struct Partial {
     double ratio, amplitude, decay;
 };
 
 // A struck bell or glass: inharmonic-ish partials, each with its own decay.
-double Bell(double t, double freq, const std::vector<Partial>& partials, double attack) {
+double Bell(double t, double freq, const std::vector<Partial>& partials, double attack)
+{
     if (t < 0) return 0;
     double v = 0;
-    for (const Partial& p : partials) v += p.amplitude * std::sin(2 * kPi * freq * p.ratio * t) * Envelope(t, attack, p.decay);
+    for (const Partial& p : partials)
+        v += p.amplitude * std::sin(2 * kPi * freq * p.ratio * t) * Envelope(t, attack, p.decay);
     return v;
 }
 
 } // namespace
 
-std::vector<float> SynthDotEaten() {
+std::vector<float> SynthDotEaten()
+{
     std::vector<float> s = Silence(0.11);
     double phase = 0;
     for (size_t i = 0; i < s.size(); ++i) {
@@ -111,7 +115,8 @@ std::vector<float> SynthDotEaten() {
     return Finish(s, 0.001, 0.01);
 }
 
-std::vector<float> SynthBonusCrossed() {
+std::vector<float> SynthBonusCrossed()
+{
     std::vector<float> s = Silence(0.5);
     const std::vector<Partial> glass = {{1, 1, 0.16}, {2, 0.35, 0.09}, {3, 0.18, 0.05}, {4.2, 0.08, 0.03}};
     Rng rng{303};
@@ -124,13 +129,15 @@ std::vector<float> SynthBonusCrossed() {
         const double t = Time(i);
         double v = 0.8 * Bell(t, 1046.5, glass, 0.003) * (t < 0.14 ? 1.0 : std::exp(-(t - 0.14) / 0.03));
         v += Bell(t - 0.09, 1568.0, glass, 0.003) * (1 + 0.004 * std::sin(2 * kPi * 6 * t));
-        for (const Ping& p : pings) v += 0.12 * std::sin(2 * kPi * p.freq * (t - p.at)) * Envelope(t - p.at, 0.001, 0.018);
+        for (const Ping& p : pings)
+            v += 0.12 * std::sin(2 * kPi * p.freq * (t - p.at)) * Envelope(t - p.at, 0.001, 0.018);
         s[i] = static_cast<float>(v);
     }
     return Finish(s, 0.001, 0.06);
 }
 
-std::vector<float> SynthCrash() {
+std::vector<float> SynthCrash()
+{
     std::vector<float> s = Silence(0.55);
     Rng rng{404};
     Biquad rumble, crackle;
@@ -150,17 +157,20 @@ std::vector<float> SynthCrash() {
     return Finish(s, 0.0015, 0.08);
 }
 
-std::vector<float> SynthBonusLaid() {
+std::vector<float> SynthBonusLaid()
+{
     std::vector<float> s = Silence(0.75);
     const std::vector<Partial> chime = {{1, 1, 0.38}, {2.0, 0.3, 0.22}, {2.76, 0.22, 0.14}, {5.4, 0.08, 0.06}};
     for (size_t i = 0; i < s.size(); ++i) {
         const double t = Time(i);
-        s[i] = static_cast<float>(Bell(t, 987.77, chime, 0.004) + 0.35 * Bell(t - 0.004, 1975.5, {{1, 1, 0.12}}, 0.004));
+        s[i] =
+            static_cast<float>(Bell(t, 987.77, chime, 0.004) + 0.35 * Bell(t - 0.004, 1975.5, {{1, 1, 0.12}}, 0.004));
     }
     return Finish(s, 0.001, 0.12);
 }
 
-std::vector<float> SynthStep() {
+std::vector<float> SynthStep()
+{
     std::vector<float> s = Silence(0.03);
     Rng rng{606};
     Biquad band;
@@ -176,7 +186,8 @@ std::vector<float> SynthStep() {
     return Finish(s, 0.0005, 0.008);
 }
 
-std::vector<float> SynthMenuClick() {
+std::vector<float> SynthMenuClick()
+{
     std::vector<float> s = Silence(0.045);
     Rng rng{98};
     Biquad band;
@@ -191,7 +202,8 @@ std::vector<float> SynthMenuClick() {
     return Finish(s, 0.0003, 0.01);
 }
 
-void SynthStartChime(std::vector<float>& left, std::vector<float>& right) {
+void SynthStartChime(std::vector<float>& left, std::vector<float>& right)
+{
     constexpr double kLength = 1.6;
     left = Silence(kLength);
     right = Silence(kLength);
@@ -203,13 +215,16 @@ void SynthStartChime(std::vector<float>& left, std::vector<float>& right) {
                                        Note{0.15, 783.99, -0.15, 0.8},  Note{0.225, 987.77, 0.1, 0.7},
                                        Note{0.30, 1174.66, 0.3, 0.65},  Note{0.375, 1567.98, 0.5, 0.6},
                                        Note{0.45, 2093.0, 0.15, 0.45}};
-    const std::vector<Partial> pluck = {{1, 1, 0.55}, {2.0, 0.4, 0.3}, {3.0, 0.16, 0.16}, {4.01, 0.09, 0.1}, {6.2, 0.03, 0.04}};
+    const std::vector<Partial> pluck = {
+        {1, 1, 0.55}, {2.0, 0.4, 0.3}, {3.0, 0.16, 0.16}, {4.01, 0.09, 0.1}, {6.2, 0.03, 0.04}};
     for (size_t i = 0; i < left.size(); ++i) {
         const double t = Time(i);
         double l = 0, r = 0;
         for (const Note& n : notes) {
             // Two voices a few cents apart give a gentle shimmer.
-            const double v = n.gain * (Bell(t - n.at, n.freq * 0.9985, pluck, 0.004) + Bell(t - n.at, n.freq * 1.0015, pluck, 0.004)) / 2;
+            const double v =
+                n.gain *
+                (Bell(t - n.at, n.freq * 0.9985, pluck, 0.004) + Bell(t - n.at, n.freq * 1.0015, pluck, 0.004)) / 2;
             l += v * std::sqrt((1 - n.pan) / 2);
             r += v * std::sqrt((1 + n.pan) / 2);
         }

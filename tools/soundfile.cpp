@@ -23,28 +23,33 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-File OpenForWriting(const std::string& file) {
+File OpenForWriting(const std::string& file)
+{
     File f(std::fopen(file.c_str(), "wb"));
     if (!f) throw std::runtime_error("cannot create " + file);
     return f;
 }
 
-void Put(std::FILE* f, const void* data, size_t size, const std::string& file) {
+void Put(std::FILE* f, const void* data, size_t size, const std::string& file)
+{
     if (size > 0 && std::fwrite(data, 1, size, f) != size) throw std::runtime_error("cannot write " + file);
 }
 
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+void PutU32(std::vector<uint8_t>& out, uint32_t v)
+{
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-void PutU16(std::vector<uint8_t>& out, uint16_t v) {
+void PutU16(std::vector<uint8_t>& out, uint16_t v)
+{
     out.push_back(static_cast<uint8_t>(v & 255));
     out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
 } // namespace
 
-void WriteWav(const std::vector<float>& samples, const std::string& file) {
+void WriteWav(const std::vector<float>& samples, const std::string& file)
+{
     const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
     std::vector<uint8_t> out;
     out.insert(out.end(), {'R', 'I', 'F', 'F'});
@@ -68,8 +73,8 @@ void WriteWav(const std::vector<float>& samples, const std::string& file) {
     if (std::fflush(f.get()) != 0) throw std::runtime_error("cannot write " + file);
 }
 
-void WriteOgg(const std::vector<float>& left, const std::vector<float>& right, float quality,
-              const std::string& file) {
+void WriteOgg(const std::vector<float>& left, const std::vector<float>& right, float quality, const std::string& file)
+{
     vorbis_info info;
     vorbis_info_init(&info);
     if (vorbis_encode_init_vbr(&info, 2, kRate, quality) != 0) {

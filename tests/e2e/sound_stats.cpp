@@ -28,10 +28,13 @@ constexpr double BridgeSeconds = 0.03;
 
 struct Recording {
     int rate = 0;
-    std::vector<float> level;   // per frame, the louder of the channels
+    std::vector<float> level; // per frame, the louder of the channels
 };
 
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t U32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 float Sample(const uint8_t* p, bool floating, int bits)

@@ -12,8 +12,19 @@
 namespace {
 
 constexpr size_t HeaderFields = 25, ColourEntryBytes = 12;
-enum Field { HeaderSize, Format = 2, Width = 4, Height = 5, ByteOrder = 7, BitsPerPixel = 11, BytesPerLine = 12,
-             RedMask = 14, GreenMask = 15, BlueMask = 16, ColourCount = 19 };
+enum Field {
+    HeaderSize,
+    Format = 2,
+    Width = 4,
+    Height = 5,
+    ByteOrder = 7,
+    BitsPerPixel = 11,
+    BytesPerLine = 12,
+    RedMask = 14,
+    GreenMask = 15,
+    BlueMask = 16,
+    ColourCount = 19
+};
 
 uint32_t BigEndian(const std::string& b, size_t at)
 {
@@ -56,7 +67,8 @@ int main(int argc, char** argv)
             uint32_t byte = static_cast<uint8_t>(b[at + k]);
             pixel |= h[ByteOrder] == 0 ? byte << (8 * k) : byte << (8 * (bytes - 1 - k));
         }
-        std::printf("%d %d %d\n", Channel(pixel, h[RedMask]), Channel(pixel, h[GreenMask]), Channel(pixel, h[BlueMask]));
+        std::printf("%d %d %d\n", Channel(pixel, h[RedMask]), Channel(pixel, h[GreenMask]),
+                    Channel(pixel, h[BlueMask]));
     }
     return 0;
 }

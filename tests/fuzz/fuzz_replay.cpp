@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int64_t MaxPlayedFrames = 600;   // longer ones only get read: playing them is slow
+constexpr int64_t MaxPlayedFrames = 600; // longer ones only get read: playing them is slow
 
 void StartOnce()
 {
@@ -31,7 +31,8 @@ void StartOnce()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartOnce();
-    std::ofstream("fuzz.rpl", std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    std::ofstream("fuzz.rpl", std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     Replay replay;
     std::string reason;
     if (!ReadReplay("fuzz.rpl", replay, reason)) {
@@ -39,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     Replay again;
-    if (!ParseReplayLines(ReplayLines(replay), again, reason) || ReplayLines(again) != ReplayLines(replay)) std::abort();
+    if (!ParseReplayLines(ReplayLines(replay), again, reason) || ReplayLines(again) != ReplayLines(replay))
+        std::abort();
     if (replay.frames <= MaxPlayedFrames) {
         ReplayOutcome out = PlayReplay(replay, false);
         if (out.frames > replay.frames) std::abort();

@@ -68,7 +68,8 @@ std::vector<Fields> Kept()
 // The tables of the first few records, shown (so also pruned) and hidden.
 void DrawSomeTables()
 {
-    std::vector<Scores> firstFew(LocalScores.begin(), std::next(LocalScores.begin(), std::min<long>(4, static_cast<long>(LocalScores.size()))));
+    std::vector<Scores> firstFew(
+        LocalScores.begin(), std::next(LocalScores.begin(), std::min<long>(4, static_cast<long>(LocalScores.size()))));
     for (const Scores& r : firstFew)
         for (int visible : {0, 1}) DrawScoreTable(LocalScores, 860, 415, r.GameMode, r.Level, r.GameFlags, visible);
 }

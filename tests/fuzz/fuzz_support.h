@@ -18,8 +18,8 @@ inline std::filesystem::path& FuzzFolder()
 // Starts the platform in a fresh scratch folder and makes it current.
 inline std::filesystem::path StartFuzzPlatform(const std::string& name)
 {
-    std::filesystem::path base =
-        std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+    std::filesystem::path base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                                     : std::filesystem::temp_directory_path();
     std::string pattern = (base / ("fuzz-" + name + "-XXXXXX")).string();
     FuzzFolder() = mkdtemp(pattern.data());
     std::atexit([] { std::filesystem::remove_all(FuzzFolder()); });
