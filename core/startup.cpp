@@ -73,9 +73,15 @@ void StartProgram()
     // first one's log now and its scores and settings later. It says so on
     // its window and leaves, instead of running on without saving and
     // losing every game played in it.
-    if (LockDataFolder(LockFile) == FolderLockedElsewhere) {
+    int lock = LockDataFolder(LockFile);
+    if (lock == FolderLockedElsewhere) {
         Call(Up.ShowAlreadyRunning);
         EndProgram();
+    }
+    // A lock that cannot be taken at all would let a second copy write too.
+    if (lock == FolderLockUnavailable) {
+        Call(Up.RefuseFolder, CurrentFolder() + "/", "the lock file " + std::string(LockFile) + " cannot be made");
+        EndProgram(1);
     }
     OpenLog("Debug.txt");
     WriteLogHeader();
@@ -83,7 +89,12 @@ void StartProgram()
     Log("Grabbing Previous Scores");
     Log("");
     EnterGameFolder();
-    SetLeaveHandler(LeaveSaving); // from here on the saves find their folders
+    // From here on the saves find their folders. A leave may come while a
+    // loader has stepped into another folder, so it first returns here.
+    SetLeaveHandler([gameFolder = CurrentFolder()](const std::string& why, int status) {
+        ChangeFolder(gameFolder);
+        LeaveSaving(why, status);
+    });
     DebugTrace(CurrentFolder());
     int32_t shownUntil = TickMillis() + LoadingScreenMillis;
     Call(Up.ApplyGraphics);

@@ -41,6 +41,8 @@ struct UpcallTable {
     std::function<void()> DrawMessages;
     std::function<void(const std::string& text, int code)> AddMessage;
     std::function<void()> TakeScreenshot;
+    // Says why nothing can be saved in the folder, then ends the program.
+    std::function<void(const std::string& folder, const std::string& reason)> RefuseFolder;
 };
 
 extern UpcallTable Up;

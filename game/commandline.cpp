@@ -4,6 +4,7 @@
 #include "program.h"
 
 #include "core/globals.h"
+#include "settings/graphics.h"
 #include "settings/setup.h"
 
 #include "platform.h"
@@ -20,6 +21,7 @@ constexpr std::string_view DataFolderName = "Files";
 constexpr std::string_view WindowIconFile = "Files/Common/knotrunner.png";
 constexpr int BadUsage = 2;
 constexpr int NoDisplay = 1;
+constexpr int CannotWrite = 1;
 
 const std::array<OptionRow, 7> Options = {{
     {"--help", "", "show this help and exit", [](CommandLine& l, const std::string&) { l.help = true; }},
@@ -48,10 +50,13 @@ const OptionRow* FindOption(const std::string& name)
     return nullptr;
 }
 
+// The folder as a full path, whether it exists yet or not.
 std::string FolderShown(const std::string& folder)
 {
     std::string full = AbsoluteFolder(folder);
-    return full.empty() ? folder : full;
+    if (!full.empty()) return full;
+    full = !folder.empty() && folder[0] == '/' ? folder : CurrentFolder() + "/" + folder;
+    return full.empty() || full.back() == '/' ? full : full + "/";
 }
 
 void PrintLines(std::FILE* to, const std::vector<std::string>& lines)
@@ -61,6 +66,16 @@ void PrintLines(std::FILE* to, const std::vector<std::string>& lines)
 
 int SavedFullScreen = 0;
 
+// The platform comes up on the data folder alone, only to say why the
+// user folder cannot be had.
+[[noreturn]] void RefuseBeforeStart(PlatformOptions options, const std::string& folder, const std::string& reason)
+{
+    options.userFolder.clear();
+    InitPlatform(options);
+    ChangeFolder(std::string(DataFolderName) + "/");
+    RefuseFolder(folder, reason);
+}
+
 } // namespace
 
 int FullScreenThisRun = -1;
@@ -69,15 +84,21 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
 {
     CommandLine line;
     for (size_t i = 0; i < args.size() && line.error.empty(); ++i) {
-        const OptionRow* row = FindOption(args[i]);
+        // "--user-dir=DIR" is the same as "--user-dir DIR".
+        size_t equals = args[i].rfind("--", 0) == 0 ? args[i].find('=') : std::string::npos;
+        const std::string name = args[i].substr(0, equals);
+        const OptionRow* row = FindOption(name);
         if (!row) {
             line.error = "unknown option '" + args[i] + "'";
         } else if (row->valueName.empty()) {
-            row->apply(line, "");
+            if (equals == std::string::npos) row->apply(line, "");
+            else line.error = name + " takes no value";
+        } else if (equals != std::string::npos) {
+            row->apply(line, args[i].substr(equals + 1));
         } else if (i + 1 < args.size()) {
             row->apply(line, args[++i]);
         } else {
-            line.error = args[i] + " needs " + std::string(row->valueName);
+            line.error = name + " needs " + std::string(row->valueName);
         }
     }
     return line;
@@ -113,16 +134,20 @@ ProgramFolders ChooseFolders(const std::string& programFolder, const std::string
     // Installed, the data folder is the install's own, never written to, even
     // by a user who could.
     folders.data = besideProgram ? programFolder : programFolder + KNOTRUNNER_INSTALLED_DATA;
+    const bool writableBeside = besideProgram && FolderWritable(beside);
     if (!userDir.empty()) folders.user = userDir.back() == '/' ? userDir : userDir + "/";
-    else if (!besideProgram || !FolderWritable(beside)) folders.user = UserDataFolder(std::string(UserFolderName));
+    else if (!writableBeside) folders.user = UserDataFolder(std::string(UserFolderName));
+    // Whoever runs it, root included, an installed game never writes under
+    // its prefix: without a usable per-user folder it refuses to start.
+    folders.mustHaveUser = !userDir.empty() || !writableBeside;
     return folders;
 }
 
 std::vector<std::string> VersionLines(const ProgramFolders& folders)
 {
     const std::string data = FolderShown(folders.data) + std::string(DataFolderName) + "/";
-    const std::string user =
-        folders.user.empty() ? data : FolderShown(folders.user) + std::string(DataFolderName) + "/";
+    std::string user = folders.user.empty() ? data : FolderShown(folders.user) + std::string(DataFolderName) + "/";
+    if (folders.mustHaveUser && folders.user.empty()) user = "nowhere (no home folder is known)";
     std::string libraries;
     for (const std::string& library : LibraryVersions()) libraries += (libraries.empty() ? "" : ", ") + library;
     return {GameTitle + " release " + std::to_string(WeekNumber), "data folder: " + data, "files written to: " + user,
@@ -179,5 +204,19 @@ int RunCommandLine(const std::vector<std::string>& args)
     options.userFolder = folders.user;
     SetWindowIcon(LoadPixmapPNG(folders.data + std::string(WindowIconFile)));
     std::fflush(nullptr);
+    // A run that could save nothing would lose every game played in it: it
+    // is refused before anything is played.
+    if (folders.mustHaveUser) {
+        std::string problem = UserFolderProblem(folders.user);
+        if (!problem.empty()) RefuseBeforeStart(options, FolderShown(folders.user), problem);
+    }
     RunProgram(options);
+}
+
+void RefuseFolder(const std::string& folder, const std::string& reason)
+{
+    std::fprintf(stderr, "%s: cannot write to %s: %s\n", ProgramName.data(), folder.c_str(), reason.c_str());
+    std::fflush(stderr);
+    ShowNotice({"Cannot write to " + folder, reason, "Nothing could be saved, so " + GameTitle + " will not start."});
+    EndProgram(CannotWrite);
 }

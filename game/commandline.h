@@ -9,7 +9,8 @@
 // not writable or --user-dir says so, a per-user folder that receives every
 // file the game writes. Called by main.cpp, and by the tests for the parts
 // that do not start the game. Nothing here throws: a bad command line is
-// CommandLine::error and exit status 2, no display is exit status 1.
+// CommandLine::error and exit status 2, no display or no folder to write
+// to is exit status 1.
 #pragma once
 
 #include "replay.h"
@@ -39,8 +40,9 @@ std::string UsageLine();              // "usage: knotrunner [--help] ..."
 std::vector<std::string> HelpLines(); // what --help prints
 
 struct ProgramFolders {
-    std::string data; // holds "Files/"; ends in "/"
-    std::string user; // "" = files are written in the data folder; else its writable twin
+    std::string data;          // holds "Files/"; ends in "/"
+    std::string user;          // "" = files are written in the data folder; else its writable twin
+    bool mustHaveUser = false; // the data folder is never written: no user folder, no run
 };
 
 // programFolder ends in "/"; userDir is --user-dir ("" when not given).
@@ -56,3 +58,8 @@ void SaveSetupForRun();
 // Exit status for --help, --version and failures; starting the game it never
 // returns (the game ends the process).
 int RunCommandLine(const std::vector<std::string>& args);
+
+// Says on stderr ("knotrunner: cannot write to DIR: reason") and on the
+// window for a few seconds that nothing can be saved in folder, then ends the
+// program with status 1. Needs the platform started on the data folder.
+[[noreturn]] void RefuseFolder(const std::string& folder, const std::string& reason);

@@ -45,6 +45,7 @@ void WireUpcalls()
     Up.DrawScorePopups = DrawScorePopups;
     Up.DrawMessages = DrawMessages;
     Up.AddMessage = AddMessage;
+    Up.RefuseFolder = RefuseFolder;
 }
 
 void ResetRunState()

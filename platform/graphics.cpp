@@ -340,7 +340,7 @@ bool OpenGraphics(int width, int height, int depth, int refresh, int /*flags*/)
         SDL_SetWindowMinimumSize(Window, width, height);
         SDL_SetWindowMaximumSize(Window, width, height);
     }
-    WatchDisplayConnection();
+    WatchDisplayConnection(Window);
     RefreshRate = refresh > 0 ? refresh : 60;
     FullscreenOpen = fullscreen;
     SDL_GetWindowSizeInPixels(Window, &PixelW, &PixelH);
@@ -358,6 +358,7 @@ void CloseGraphics()
     Pending.clear();
     PendingImage = nullptr;
     Renderer.reset();
+    ForgetWatchedWindow(); // our own closing is no loss
     if (Window) SDL_DestroyWindow(Window);
     Window = nullptr;
     ++Generation; // every texture of the old context is gone

@@ -24,7 +24,10 @@ void LeaveIfAsked();  // leaves at once if a signal asked for it
 void SubmitDrawing(); // graphics.cpp: hands the frame so far to the back end
 
 // --- xlib.cpp ---------------------------------------------------------------
-void WatchDisplayConnection(); // after a window opens on X: a lost connection leaves at once
+void InstallDisplayHandlers();                // once the video system starts: X errors never end the process
+void WatchDisplayConnection(void* sdlWindow); // after a window opens: its loss is noticed
+void ForgetWatchedWindow();                   // before our own window is destroyed
+bool DisplayWindowLost();                     // another client destroyed our window
 
 // --- input.cpp --------------------------------------------------------------
 void InitInput();

@@ -49,7 +49,9 @@ struct PlatformOptions {
     double virtualMicrosPerQuad = 0;         // with the virtual clock: drawing costs this much time
 };
 
-struct ProgramEnded {}; // thrown by EndProgram when endThrows is set
+struct ProgramEnded { // thrown by EndProgram when endThrows is set
+    int status = 0;
+};
 
 PlatformOptions HeadlessOptions();                 // dummy video, virtual clock, no audio, throws
 void InitPlatform(const PlatformOptions& options); // safe to call again: resets input, clock and audio
@@ -59,9 +61,13 @@ std::string ProgramFolder();                       // folder holding the executa
 // "" when one can. Checked before InitPlatform, so nothing else (audio) starts
 // on a machine without a display.
 std::string DisplayProblem(const std::string& videoDriver);
-// $XDG_DATA_HOME/name/ (default $HOME/.local/share/name/), ends in "/";
-// "" when neither variable is set.
+// $XDG_DATA_HOME/name/ (default $HOME/.local/share/name/, with the home
+// folder from the user database when HOME is unset), ends in "/"; "" when
+// no home folder is known.
 std::string UserDataFolder(const std::string& name);
+// Why no file can be written in folder's "Files/" (made, parents and all,
+// when missing): the system's reason, "" when a file can be made there.
+std::string UserFolderProblem(const std::string& folder);
 bool FolderWritable(const std::string& path);        // the current user may create files in it
 std::string AbsoluteFolder(const std::string& path); // full path ending in "/"; "" if it does not exist
 // One line per library in use, "SDL 2.26.5" style, linked versions where the
@@ -268,7 +274,7 @@ std::vector<std::string> ListFolder(const std::string& path);    // entry names,
 // none larger than maxBytes (-1: no limit); reading stops at maxBytes even
 // if the file grows meanwhile. A pipe at either path fails instead of blocking.
 TStream OpenRead(const std::string& path, int64_t maxBytes = -1);
-TStream OpenWrite(const std::string& path);
+TStream OpenWrite(const std::string& path); // never through a link: one at path fails
 std::string ReadLine(const TStream& stream);
 void WriteLine(const TStream& stream, const std::string& text);
 bool Eof(const TStream& stream);
@@ -278,15 +284,20 @@ bool CloseStream(const TStream& stream); // flushes to the disk and closes; fals
 // Replaces the file at path with the lines (CR LF each), in the first way
 // the folder allows: a new file at tempName renamed over it; a new file of a
 // unique name (mkstemp) in the same folder renamed over it; or, only when
-// the folder takes no new file at all, the file's bytes overwritten in place
-// (written, cut to length, synced). A temporary file that could be made but
-// not filled (a full disk) ends the attempt, leaving the old file as it was.
+// the folder's rights refuse new files (EACCES, EPERM, EROFS), the file's
+// bytes overwritten in place (the new length reserved first, written, cut to
+// length, synced). Anything else - a full disk, no free inodes, a temporary
+// made but not filled - ends the attempt, leaving the old file as it was.
+// Temporaries are always new files (a link at their name is removed, never
+// written through); unique ones a crashed save left behind are removed, and
+// the folder is synced after the rename.
 constexpr int NotSaved = 0, SavedBeside = 1, SavedBesideUnique = 2, SavedInPlace = 3;
 int SaveFileLines(const std::string& path, const std::string& tempName, const std::vector<std::string>& lines);
 
 // An advisory lock (flock) on a file in the data folder, held until the
 // process ends or locks again: FolderLockedElsewhere when another process
-// holds it, FolderLockUnavailable when no lock file can be opened there.
+// holds it, FolderLockUnavailable when no lock file can be opened there. A
+// link at the lock's name is replaced by a file, never followed.
 constexpr int FolderLocked = 1, FolderLockedElsewhere = 0, FolderLockUnavailable = -1;
 int LockDataFolder(const std::string& lockPath);
 
@@ -321,7 +332,7 @@ double RandomFloat(double min, double max);
 int64_t MemoryInUse();
 int64_t ReclaimMemory();
 void DebugTrace(const std::string& text);
-[[noreturn]] void EndProgram();
+[[noreturn]] void EndProgram(int status = 0); // the process exit status
 
 // ---------------------------------------------------------------------------
 // Text and number rules (positions count from 1; 8-bit text)

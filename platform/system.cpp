@@ -17,18 +17,21 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <malloc.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <numbers>
@@ -104,12 +107,18 @@ int RawPathKind(const std::string& path)
 }
 
 // Creates every missing folder along a path (absolute or relative).
+// On failure errno tells the first step that went wrong.
 bool MakeFolders(const std::string& path)
 {
-    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
-        mkdir(path.substr(0, at).c_str(), 0755);
-    mkdir(path.c_str(), 0755);
-    return RawPathKind(path) == 2;
+    int firstError = 0;
+    auto make = [&](const std::string& folder) {
+        if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST && firstError == 0) firstError = errno;
+    };
+    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) make(path.substr(0, at));
+    make(path);
+    if (RawPathKind(path) == 2) return true;
+    errno = firstError != 0 ? firstError : ENOTDIR;
+    return false;
 }
 
 void StartOverlay(const std::string& dataFolder, const std::string& userFolder)
@@ -122,15 +131,14 @@ void StartOverlay(const std::string& dataFolder, const std::string& userFolder)
     if (DataRoot.empty() || UserRoot.empty()) DataRoot.clear(), UserRoot.clear();
 }
 
-// The same place as a relative path, seen from the data folder instead of
-// the user folder; "" without an overlay, for absolute paths, and outside the
-// user folder.
+// The same place seen from the data folder instead of the user folder; ""
+// without an overlay and outside the user folder.
 std::string DataTwin(const std::string& path)
 {
-    if (UserRoot.empty() || path.empty() || path[0] == '/') return "";
-    std::string here = CurrentFolder() + "/";
-    if (here.compare(0, UserRoot.size(), UserRoot) != 0) return "";
-    return DataRoot + here.substr(UserRoot.size()) + path;
+    if (UserRoot.empty() || path.empty()) return "";
+    std::string full = path[0] == '/' ? path : CurrentFolder() + "/" + path;
+    if (full.compare(0, UserRoot.size(), UserRoot) != 0) return "";
+    return DataRoot + full.substr(UserRoot.size());
 }
 
 } // namespace
@@ -164,6 +172,21 @@ std::string DisplayProblem(const std::string& videoDriver)
     return "no display found (" + reason + ")";
 }
 
+namespace {
+
+// The home folder the user database gives, for a start without $HOME (a
+// service, su without -l): the per-user folder then still lies in the home.
+std::string HomeFromUserDatabase()
+{
+    std::array<char, 16384> buf{};
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buf.data(), buf.size(), &found) != 0 || !found || !found->pw_dir) return "";
+    return found->pw_dir[0] == '/' ? found->pw_dir : "";
+}
+
+} // namespace
+
 std::string UserDataFolder(const std::string& name)
 {
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -171,7 +194,23 @@ std::string UserDataFolder(const std::string& name)
     // directory rules say.
     if (xdg && xdg[0] == '/') return std::string(xdg) + "/" + name + "/";
     const char* home = std::getenv("HOME");
-    if (home && home[0] != 0) return std::string(home) + "/.local/share/" + name + "/";
+    std::string homeFolder = home && home[0] != 0 ? home : HomeFromUserDatabase();
+    if (!homeFolder.empty()) return homeFolder + "/.local/share/" + name + "/";
+    return "";
+}
+
+std::string UserFolderProblem(const std::string& folder)
+{
+    if (folder.empty()) return "no home folder is known";
+    std::string files = folder + (folder.back() == '/' ? "" : "/") + "Files";
+    if (!MakeFolders(files)) return std::strerror(errno);
+    // The rights alone do not tell (a read-only mount, root on a folder
+    // without write bits): a file is made and removed again.
+    std::string probe = files + "/.write-test-" + std::to_string(getpid());
+    int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return std::strerror(errno);
+    close(fd);
+    unlink(probe.c_str());
     return "";
 }
 
@@ -225,6 +264,7 @@ void InitPlatform(const PlatformOptions& options)
         if (Options.videoDriver.empty()) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
         else SDL_SetHint(SDL_HINT_VIDEODRIVER, Options.videoDriver.c_str());
         SDL_InitSubSystem(SDL_INIT_VIDEO);
+        InstallDisplayHandlers();
     }
     InitInput();
     ResetPresentCount();
@@ -364,14 +404,37 @@ struct StreamData {
 
 int PathKind(const std::string& path) { return RawPathKind(ReadablePath(path)); }
 
+namespace {
+
+// A twin folder made on entry; removed again on leaving it if nothing was
+// written there, so reading the data folder's assets leaves no empty folders.
+std::string MadeTwinFolder;
+
+void ForgetEmptyTwin()
+{
+    if (MadeTwinFolder.empty()) return;
+    std::string here = CurrentFolder() + "/";
+    if (here.compare(0, MadeTwinFolder.size(), MadeTwinFolder) == 0) return;
+    rmdir(MadeTwinFolder.c_str());
+    MadeTwinFolder.clear();
+}
+
+} // namespace
+
 bool ChangeFolder(const std::string& path)
 {
     if (path.empty()) return false;
-    if (chdir(path.c_str()) == 0) return true;
+    if (chdir(path.c_str()) == 0) {
+        ForgetEmptyTwin();
+        return true;
+    }
     // A folder only the data folder has yet: its twin in the user folder is
     // made now, so whatever is written there later has a place.
     std::string twin = DataTwin(path);
-    return !twin.empty() && RawPathKind(twin) == 2 && MakeFolders(path) && chdir(path.c_str()) == 0;
+    if (twin.empty() || RawPathKind(twin) != 2 || !MakeFolders(path) || chdir(path.c_str()) != 0) return false;
+    ForgetEmptyTwin();
+    MadeTwinFolder = CurrentFolder() + "/";
+    return true;
 }
 
 std::string CurrentFolder()
@@ -453,8 +516,9 @@ TStream OpenRead(const std::string& path, int64_t maxBytes)
 TStream OpenWrite(const std::string& path)
 {
     if (path.empty() || RawPathKind(path) == 2) return nullptr;
-    // A pipe nobody reads fails at once instead of blocking the program.
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644);
+    // A pipe nobody reads fails at once instead of blocking the program, and
+    // a link is never written through to whatever file it names.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) return nullptr;
     return StreamOn(fd, true);
 }
@@ -523,7 +587,7 @@ bool CloseStream(const TStream& stream)
 
 namespace {
 
-bool WriteAllAndSync(int fd, const std::string& bytes)
+bool WriteAll(int fd, const std::string& bytes)
 {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -532,10 +596,17 @@ bool WriteAllAndSync(int fd, const std::string& bytes)
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
     }
-    return fsync(fd) == 0;
+    return true;
 }
 
-enum class TempResult { Written, NotCreated, WriteFailed };
+bool WriteAllAndSync(int fd, const std::string& bytes) { return WriteAll(fd, bytes) && fsync(fd) == 0; }
+
+// A temporary file's fate: written, not made (with the reason), or made but
+// not filled (a full disk), in which case it is gone again.
+struct TempResult {
+    enum Kind { Written, NotCreated, WriteFailed } kind;
+    int error = 0;
+};
 
 // Fills an open temporary file for path; on failure it is closed and
 // removed again. The new file keeps the mode of the one it replaces.
@@ -545,16 +616,20 @@ TempResult FillTemp(int fd, const std::string& temp, const std::string& path, co
     if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) fchmod(fd, st.st_mode & 0777);
     bool ok = WriteAllAndSync(fd, bytes);
     ok = close(fd) == 0 && ok;
-    if (ok) return TempResult::Written;
+    if (ok) return {TempResult::Written};
     unlink(temp.c_str());
-    return TempResult::WriteFailed;
+    return {TempResult::WriteFailed};
 }
 
 TempResult WriteNamedTemp(const std::string& temp, const std::string& path, const std::string& bytes)
 {
-    // Non-blocking: a pipe at the temporary name fails instead of hanging.
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0) return TempResult::NotCreated;
+    // A file left at the temporary name is stale (one writer holds the data
+    // folder's lock), and whatever it is - a link to a file elsewhere too -
+    // it is removed, never written through: the new one must be ours.
+    unlink(temp.c_str());
+    // Non-blocking: a pipe made at the name meanwhile fails instead of hanging.
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) return {TempResult::NotCreated, errno};
     return FillTemp(fd, temp, path, bytes);
 }
 
@@ -562,30 +637,67 @@ TempResult WriteUniqueTemp(const std::string& path, std::string& temp, const std
 {
     temp = path + ".XXXXXX";
     int fd = mkstemp(temp.data());
-    if (fd < 0) return TempResult::NotCreated;
+    if (fd < 0) return {TempResult::NotCreated, errno};
     // mkstemp makes the file private; a first save gets the usual mode.
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) fchmod(fd, 0644);
     return FillTemp(fd, temp, path, bytes);
 }
 
-bool RenamedOver(const std::string& temp, const std::string& path)
+// The folder's entry for a renamed file reaches the disk too, so a power cut
+// after the save cannot bring the old file back.
+void SyncFolderOf(const std::string& path)
 {
-    if (std::rename(temp.c_str(), path.c_str()) == 0) return true;
-    unlink(temp.c_str());
-    return false;
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
 }
 
-// The file's own bytes replaced where they lie: written over from the start,
-// then cut to length. Only for a file whose folder takes no new files, since
-// a failure part-way leaves neither version whole.
+bool RenamedOver(const std::string& temp, const std::string& path)
+{
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        unlink(temp.c_str());
+        return false;
+    }
+    SyncFolderOf(path);
+    return true;
+}
+
+// Unique temporaries (path.XXXXXX) left by a run that died mid-save.
+void RemoveStaleUniqueTemps(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+    constexpr size_t UniqueLength = 6;
+    for (const std::string& name : ListFolder(folder)) {
+        if (name.size() != prefix.size() + UniqueLength || name.compare(0, prefix.size(), prefix) != 0) continue;
+        bool unique = std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                                  [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+        if (unique) unlink((folder + "/" + name).c_str());
+    }
+}
+
+// Only a folder that refuses new files outright (its rights, a read-only
+// mount) leaves the in-place write; a full disk or quota would make it stop
+// part-way through the only good copy.
+bool RefusedByRights(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+// The file's own bytes replaced where they lie: the new length reserved
+// first, so the write cannot run out of space part-way, then written over
+// from the start and cut to length.
 bool OverwriteInPlace(const std::string& path, const std::string& bytes)
 {
-    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ok = ok && WriteAllAndSync(fd, bytes) && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0;
+    auto length = static_cast<off_t>(bytes.size());
+    if (ok && length > st.st_size) ok = posix_fallocate(fd, st.st_size, length - st.st_size) == 0;
+    ok = ok && WriteAll(fd, bytes) && ftruncate(fd, length) == 0 && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     return ok;
 }
@@ -597,14 +709,17 @@ int SaveFileLines(const std::string& path, const std::string& tempName, const st
     if (path.empty() || RawPathKind(path) == 2) return NotSaved;
     std::string bytes;
     for (const std::string& line : lines) bytes.append(line).append("\r\n");
+    RemoveStaleUniqueTemps(path);
     TempResult named = WriteNamedTemp(tempName, path, bytes);
-    if (named == TempResult::Written) return RenamedOver(tempName, path) ? SavedBeside : NotSaved;
+    if (named.kind == TempResult::Written) return RenamedOver(tempName, path) ? SavedBeside : NotSaved;
     std::string unique;
     TempResult other = WriteUniqueTemp(path, unique, bytes);
-    if (other == TempResult::Written) return RenamedOver(unique, path) ? SavedBesideUnique : NotSaved;
-    // A temporary file was made but could not be filled: the disk is full,
-    // and writing over the only good copy could lose it.
-    if (named == TempResult::WriteFailed || other == TempResult::WriteFailed) return NotSaved;
+    if (other.kind == TempResult::Written) return RenamedOver(unique, path) ? SavedBesideUnique : NotSaved;
+    // Written over in place only when the folder refused both temporaries
+    // for its rights; anything else (a full disk, no free inodes) leaves
+    // the old file as it was.
+    if (named.kind != TempResult::NotCreated || other.kind != TempResult::NotCreated) return NotSaved;
+    if (!RefusedByRights(named.error) || !RefusedByRights(other.error)) return NotSaved;
     return OverwriteInPlace(path, bytes) ? SavedInPlace : NotSaved;
 }
 
@@ -619,8 +734,13 @@ int LockDataFolder(const std::string& lockPath)
 {
     // A new run in the same process (tests) lets go of the last one's lock.
     if (LockFd >= 0) close(LockFd);
-    LockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (LockFd < 0) LockFd = open(lockPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Never through a link: a dangling one would make the lock fail to open
+    // (and a second copy run), a live one would lock some other file. A link
+    // at the name is replaced by a file of our own.
+    struct stat st {};
+    if (lstat(lockPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(lockPath.c_str());
+    LockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (LockFd < 0) LockFd = open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (LockFd < 0) return FolderLockUnavailable;
     if (flock(LockFd, LOCK_EX | LOCK_NB) == 0) return FolderLocked;
     bool heldElsewhere = errno == EWOULDBLOCK;
@@ -645,6 +765,10 @@ void LeaveAtOnce(const std::string& why, int status)
     if (!leaving && LeaveHandler) {
         leaving = true;
         LeaveHandler(why, status);
+    } else if (!leaving) {
+        // Before the program has a log (early in start-up) the reason goes
+        // to the terminal instead.
+        std::fprintf(stderr, "%s: leaving at once: %s\n", program_invocation_short_name, why.c_str());
     }
     std::fflush(nullptr);
     std::_Exit(status);
@@ -652,6 +776,9 @@ void LeaveAtOnce(const std::string& why, int status)
 
 void LeaveIfAsked()
 {
+    // A window destroyed by another client is closed for good, like the
+    // close button, but nothing can be shown on it any more.
+    if (DisplayWindowLost()) LeaveAtOnce("the window was destroyed", 0);
     if (LeaveSignal == 0) return;
     LeaveAtOnce(LeaveSignal == SIGHUP ? "hang-up signal" : "termination signal", 0);
 }
@@ -688,12 +815,12 @@ void DebugTrace(const std::string& text)
     if (enabled) std::fprintf(stderr, "%s\n", text.c_str());
 }
 
-void EndProgram()
+void EndProgram(int status)
 {
-    if (Options.endThrows) throw ProgramEnded{};
+    if (Options.endThrows) throw ProgramEnded{status};
     std::fflush(nullptr);
     ShutdownPlatform();
-    std::exit(0);
+    std::exit(status);
 }
 
 // ---------------------------------------------------------------------------

@@ -142,22 +142,29 @@ constexpr const char* AlreadyRunningFont = "Common/SVBasicManual.ttf";
 
 } // namespace
 
-void ShowAlreadyRunning()
+void ShowNotice(const std::vector<std::string>& lines)
 {
     OpenGraphics(WindowWidth, WindowHeight, 0, 60, 0);
     SetVirtualResolution(ScreenWidth, ScreenHeight);
     TFont font = LoadFont(AlreadyRunningFont, 48, SmoothFont);
+    TFont small = LoadFont(AlreadyRunningFont, 28, SmoothFont);
     int32_t until = TickMillis() + AlreadyRunningMillis;
     while (TickMillis() < until && !CloseRequested()) {
         ClearFrame(1);
         ResetDrawState();
-        SetDrawFont(font);
         SetColour(255, 255, 255, 1);
-        DrawTextAligned(ScreenWidth / 2, ScreenHeight / 2, GameTitle + " is already running", 1, 1);
+        // The first line large, the rest below it in a smaller size.
+        int y = ScreenHeight / 2 - 40 * (static_cast<int>(lines.size()) - 1);
+        for (size_t i = 0; i < lines.size(); ++i, y += 80) {
+            SetDrawFont(i == 0 ? font : small);
+            DrawTextAligned(ScreenWidth / 2, y, lines[i], 1, 1);
+        }
         Flip(-1);
     }
     CloseGraphics();
 }
+
+void ShowAlreadyRunning() { ShowNotice({GameTitle + " is already running"}); }
 
 namespace {
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "platform.h"
@@ -29,6 +30,9 @@ void ChooseLogicalSurface();
 void ApplyGraphics();
 void LoadCommonAssets();
 void ForgetCrashMarker();
+// A window with the lines (the first one large) for about 4 s or until it is
+// closed, then back; fonts are read from "Common/" in the current folder.
+void ShowNotice(const std::vector<std::string>& lines);
 // A second copy of the game on the same data folder (current folder): a
 // window saying "Knotrunner is already running" for about 4 s, then back.
 void ShowAlreadyRunning();
