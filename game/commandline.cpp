@@ -50,6 +50,12 @@ const OptionRow* FindOption(const std::string& name)
     return nullptr;
 }
 
+[[noreturn]] void ShowCannotWrite(const std::string& folder, const std::string& reason)
+{
+    ShowNotice({"Cannot write to " + folder, reason, "Nothing could be saved, so " + GameTitle + " will not start."});
+    EndProgram(CannotWrite);
+}
+
 // The folder as a full path, whether it exists yet or not.
 std::string FolderShown(const std::string& folder)
 {
@@ -68,12 +74,22 @@ int SavedFullScreen = 0;
 
 // The platform comes up on the data folder alone, only to say why the
 // user folder cannot be had.
+void SayCannotWrite(const std::string& folder, const std::string& reason)
+{
+    std::fprintf(stderr, "%s: cannot write to %s: %s\n", ProgramName.data(), folder.c_str(), reason.c_str());
+    std::fflush(stderr);
+}
+
+// The platform comes up on the data folder alone, without sound, only to
+// show why the user folder cannot be had.
 [[noreturn]] void RefuseBeforeStart(PlatformOptions options, const std::string& folder, const std::string& reason)
 {
+    SayCannotWrite(folder, reason);
     options.userFolder.clear();
+    options.audioDevice = false;
     InitPlatform(options);
     ChangeFolder(std::string(DataFolderName) + "/");
-    RefuseFolder(folder, reason);
+    ShowCannotWrite(folder, reason);
 }
 
 } // namespace
@@ -215,8 +231,6 @@ int RunCommandLine(const std::vector<std::string>& args)
 
 void RefuseFolder(const std::string& folder, const std::string& reason)
 {
-    std::fprintf(stderr, "%s: cannot write to %s: %s\n", ProgramName.data(), folder.c_str(), reason.c_str());
-    std::fflush(stderr);
-    ShowNotice({"Cannot write to " + folder, reason, "Nothing could be saved, so " + GameTitle + " will not start."});
-    EndProgram(CannotWrite);
+    SayCannotWrite(folder, reason);
+    ShowCannotWrite(folder, reason);
 }

@@ -68,6 +68,8 @@ void InstallLeaveSignals()
 {
     struct sigaction action {};
     action.sa_handler = NoteLeaveSignal;
+    // Restarted, so a signal never makes a read or a save fail part-way.
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
@@ -161,15 +163,28 @@ std::string DisplayProblem(const std::string& videoDriver)
         if (std::getenv("WAYLAND_DISPLAY")) drivers.push_back("wayland");
     }
     if (drivers.empty()) return "no display found (DISPLAY and WAYLAND_DISPLAY are unset)";
+    // From the first moment SDL runs, a signal is ours: SDL's own handler
+    // would turn it into a close request that start-up never reads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    InstallLeaveSignals();
+    // Held until the check is over: a signal must not cut the connection
+    // attempt short and pass for a missing display.
+    sigset_t leaveSignals, before;
+    sigemptyset(&leaveSignals);
+    sigaddset(&leaveSignals, SIGTERM);
+    sigaddset(&leaveSignals, SIGHUP);
+    sigprocmask(SIG_BLOCK, &leaveSignals, &before);
     std::string reason;
     for (const char* driver : drivers) {
         if (SDL_VideoInit(driver) == 0) {
             SDL_VideoQuit();
-            return "";
+            reason.clear();
+            break;
         }
         reason += (reason.empty() ? "" : "; ") + std::string(SDL_GetError());
     }
-    return "no display found (" + reason + ")";
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return reason.empty() ? "" : "no display found (" + reason + ")";
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include <malloc.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -244,9 +245,18 @@ TEST_F(Files, SavingFallsBackToAUniqueTemporaryFileWhenTheUsualOneCannotBeMade)
     const std::vector<Case> cases = {
         {"nothing in the way", [] {}, SavedBeside},
         {"a folder at the temporary name", [] { MakeFolder("data.new"); }, SavedBesideUnique},
-        {"a pipe at the temporary name", [] { mkfifo("data.new", 0644); }, SavedBesideUnique},
-        {"a full disk at the temporary name", [] { std::filesystem::create_symlink("/dev/full", "data.new"); },
-         SavedBesideUnique},
+        // Whatever else a crashed run left there is removed, never written through.
+        {"a pipe at the temporary name", [] { mkfifo("data.new", 0644); }, SavedBeside},
+        {"a link to a full disk at the temporary name",
+         [] { std::filesystem::create_symlink("/dev/full", "data.new"); }, SavedBeside},
+        {"a link to a file elsewhere at the temporary name",
+         [] {
+             WriteBytes("elsewhere.txt", "keep\r\n");
+             std::filesystem::create_symlink("elsewhere.txt", "data.new");
+         },
+         SavedBeside},
+        {"unique temporaries a crashed save left",
+         [] { WriteBytes("data.txt.Ab12Cd", "stale"), WriteBytes("data.txt.zzzzzz", "stale"); }, SavedBeside},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -262,11 +272,117 @@ TEST_F(Files, SavingFallsBackToAUniqueTemporaryFileWhenTheUsualOneCannotBeMade)
         for (const auto& entry : std::filesystem::directory_iterator("."))
             if (entry.path().filename().string().rfind("data.txt.", 0) == 0) ++others;
         EXPECT_EQ(others, 0) << "no temporary file left behind";
+        EXPECT_FALSE(std::filesystem::is_symlink("data.txt"));
+        if (PathKind("elsewhere.txt") != 0) {
+            EXPECT_EQ(ReadBytes("elsewhere.txt"), "keep\r\n");
+        }
         std::filesystem::remove_all("data.new");
     }
     MakeFolder("taken");
     EXPECT_EQ(SaveFileLines("taken", "taken.new", {"x"}), NotSaved); // a folder is never replaced
     EXPECT_EQ(PathKind("taken"), 2);
+}
+
+namespace {
+
+// Runs body in a child process as user 65534 when the test runs as root, so
+// that a folder's rights refuse new files; the child's exit status is the
+// body's result.
+bool AsUnprivileged(const std::function<bool()>& body)
+{
+    pid_t child = fork();
+    if (child == 0) {
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        _exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A small file system of its own (root only), where space or inodes run out.
+class FullDisk : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        if (getuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+        chmod(folder.c_str(), 0755);
+        MakeFolder("disk");
+        if (mount("tmpfs", "disk", "tmpfs", 0, "size=64k,nr_inodes=16,mode=0777") != 0)
+            GTEST_SKIP() << "tmpfs cannot be mounted here";
+        mounted = true;
+    }
+    void TearDown() override
+    {
+        if (mounted) umount2((folder / "disk").c_str(), MNT_DETACH);
+        TempFolderTest::TearDown();
+    }
+    // Takes every free inode, or every free byte, of the small file system.
+    static void UseUpInodes()
+    {
+        for (int i = 0; i < 64; ++i) {
+            int fd = open(("disk/filler" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (fd < 0) break;
+            close(fd);
+        }
+    }
+    static void UseUpSpace()
+    {
+        int fd = open("disk/ballast", O_WRONLY | O_CREAT, 0644);
+        std::string block(4096, 'b');
+        while (write(fd, block.data(), block.size()) > 0) {}
+        close(fd);
+    }
+    bool mounted = false;
+};
+
+} // namespace
+
+TEST_F(FullDisk, ASaveThatCannotFinishLeavesTheOldFileWhole)
+{
+    const std::string old = "best 9000\r\nnext 100\r\n";
+    const std::vector<std::string> longer(200, "a record that makes the file longer than before");
+    struct Case {
+        const char* what;
+        std::function<void()> fill;
+        bool folderReadOnly;
+    };
+    const std::vector<Case> cases = {
+        {"no free inodes for either temporary", UseUpInodes, false},
+        {"no free space for the temporary's bytes", UseUpSpace, false},
+        {"a read-only folder on a full disk: the new length cannot be reserved", UseUpSpace, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("disk/sub");
+        for (const auto& entry : std::filesystem::directory_iterator("disk")) std::filesystem::remove(entry);
+        MakeFolder("disk/sub");
+        chmod("disk/sub", 0777);
+        WriteBytes("disk/sub/scores.dat", old);
+        chmod("disk/sub/scores.dat", 0666);
+        c.fill();
+        if (c.folderReadOnly) chmod("disk/sub", 0555);
+        bool notSaved = AsUnprivileged(
+            [&] { return SaveFileLines("disk/sub/scores.dat", "disk/sub/scores.tmp", longer) == NotSaved; });
+        EXPECT_TRUE(notSaved);
+        EXPECT_EQ(ReadBytes("disk/sub/scores.dat"), old);
+        chmod("disk/sub", 0777);
+    }
+}
+
+TEST_F(Files, AFolderThatRefusesNewFilesIsWrittenInPlace)
+{
+    chmod(folder.c_str(), 0755);
+    MakeFolder("locked");
+    WriteBytes("locked/scores.dat", "old\r\n");
+    chmod("locked/scores.dat", 0666);
+    chmod("locked", 0555);
+    bool inPlace = AsUnprivileged([] {
+        return SaveFileLines("locked/scores.dat", "locked/scores.tmp", {"new", "and longer"}) == SavedInPlace;
+    });
+    EXPECT_TRUE(inPlace);
+    EXPECT_EQ(ReadBytes("locked/scores.dat"), "new\r\nand longer\r\n");
+    chmod("locked", 0755);
 }
 
 TEST_F(Files, OneProcessAtATimeHoldsTheDataFolderLock)
@@ -295,6 +411,16 @@ TEST_F(Files, OneProcessAtATimeHoldsTheDataFolderLock)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(LockDataFolder("missing/game.lock"), FolderLockUnavailable);
+    // A link at the lock's name, dangling or not, is replaced by a file of our own.
+    for (const char* target : {"nowhere/at/all", "other.txt"}) {
+        SCOPED_TRACE(target);
+        WriteBytes("other.txt", "keep");
+        std::filesystem::remove("linked.lock");
+        std::filesystem::create_symlink(target, "linked.lock");
+        EXPECT_EQ(LockDataFolder("linked.lock"), FolderLocked);
+        EXPECT_FALSE(std::filesystem::is_symlink("linked.lock"));
+        EXPECT_EQ(ReadBytes("other.txt"), "keep");
+    }
 }
 
 TEST(Clock, DateAndTimeTextsHaveTheirFixedShapes)
