@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -96,6 +100,7 @@ TEST_F(UserFolderProgram, WritesEverythingInTheUserFolderAndReadsItBackNextRun)
     EXPECT_NE(log.find("\tRequested Resolution : 160x120\r\n"), std::string::npos); // the data folder's Setup.ini
     EXPECT_EQ(PathKind((user / "Setup.ini").string()), 1);
     EXPECT_EQ(PathKind((user / "271/crash.dat").string()), 0);
+    EXPECT_FALSE(fs::exists(user / "Common")) << "reading the common assets leaves no empty folder";
     int shots = 0;
     for (const auto& entry : fs::directory_iterator(user)) shots += entry.path().extension() == ".png";
     EXPECT_EQ(shots, 1);
@@ -134,6 +139,10 @@ TEST(CommandLineTable, ArgumentsGiveTheirChoicesOrAnError)
         {{"--help", "-x"}, true, false, -1, "", "unknown option '-x'"},
         {{"game"}, false, false, -1, "", "unknown option 'game'"},
         {{"--Help"}, false, false, -1, "", "unknown option '--Help'"},
+        {{"--user-dir=/tmp/u"}, false, false, -1, "/tmp/u", ""},
+        {{"--user-dir="}, false, false, -1, "", ""},
+        {{"--help=yes"}, false, false, -1, "", "--help takes no value"},
+        {{"--bogus=1"}, false, false, -1, "", "unknown option '--bogus=1'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
@@ -204,13 +213,23 @@ TEST_F(Folders, BesideTheProgramOrInstalledWithAUserFolder)
     SetEnv("XDG_DATA_HOME", "relative/is/ignored");
     EXPECT_EQ(ChooseFolders(program, "").user, "/home/player/.local/share/knotrunner/");
     EXPECT_EQ(ChooseFolders(program, "/mine").user, "/mine/");
+    // Without HOME (a service, su without -l) the user database's home,
+    // never the install's own folder.
+    SetEnv("HOME", nullptr);
+    const passwd* me = getpwuid(getuid());
+    ASSERT_NE(me, nullptr);
+    EXPECT_EQ(ChooseFolders(program, "").user, std::string(me->pw_dir) + "/.local/share/knotrunner/");
+    EXPECT_TRUE(ChooseFolders(program, "").mustHaveUser);
+    SetEnv("HOME", "/home/player");
 
     // A build tree or unpacked folder it may write: exactly as before.
     fs::create_directories(program + "Files");
     ProgramFolders beside = ChooseFolders(program, "");
     EXPECT_EQ(beside.data, program);
     EXPECT_EQ(beside.user, "");
+    EXPECT_FALSE(beside.mustHaveUser);
     EXPECT_EQ(ChooseFolders(program, "/mine/").user, "/mine/");
+    EXPECT_TRUE(ChooseFolders(program, "/mine/").mustHaveUser);
 
     const std::vector<std::string> version = VersionLines(beside);
     ASSERT_EQ(version.size(), 4u);
@@ -218,6 +237,33 @@ TEST_F(Folders, BesideTheProgramOrInstalledWithAUserFolder)
     EXPECT_EQ(version[1], "data folder: " + program + "Files/");
     EXPECT_EQ(version[2], "files written to: " + program + "Files/");
     EXPECT_EQ(version[3].rfind("libraries: SDL ", 0), 0u);
+}
+
+TEST_F(Folders, AUserFolderIsMadeOrTheReasonGiven)
+{
+    WriteBytes("a-file", "");
+    fs::create_directories("read-only");
+    chmod("read-only", 0555);
+    struct Case {
+        std::string folder, problem;
+    };
+    const bool root = getuid() == 0; // root writes past the folder's rights
+    const std::vector<Case> cases = {
+        {(folder / "new/deep/er").string(), ""},
+        {(folder / "new/deep/er/").string(), ""},
+        {(folder / "a-file/knotrunner/").string(), "Not a directory"},
+        {(folder / "read-only/knotrunner/").string(), root ? "" : "Permission denied"},
+        {"", "no home folder is known"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(UserFolderProblem(c.folder), c.problem);
+        if (c.problem.empty()) {
+            EXPECT_EQ(PathKind(c.folder + "/Files"), 2);
+            EXPECT_EQ(fs::directory_iterator(c.folder + "/Files"), fs::directory_iterator()) << "the probe stays";
+        }
+    }
+    chmod("read-only", 0755);
 }
 
 class FullScreenThisRunOnly : public TempFolderTest {

@@ -70,53 +70,53 @@ start_x; export DISPLAY="$disp"
 # The program is installed as root and run as user 65534, who may write nowhere
 # but where a case allows it.
 run_unwritable() {
-app="$work/app"
-fresh_copy "$app"
-chmod -R go-w "$app"
-mkdir -p "$work/rohome" "$work/rodir" "$work/run" "$work/outs"
-chmod 555 "$work/rohome" "$work/rodir"
-chown 65534:65534 "$work/run"
-: >"$work/afile"
-nobody_home="$(getent passwd 65534 | cut -d: -f6)"
-as_player=(setpriv --reuid=65534 --regid=65534 --clear-groups env -i DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$work/run"
-           PATH=/usr/bin:/bin MESA_SHADER_CACHE_DISABLE=true
-           ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"})
-#      case             folder named in the message                 environment and arguments
-cases=("home-read-only|$work/rohome/.local/share/knotrunner/|HOME=$work/rohome"
-       "xdg-a-file|$work/afile/knotrunner/|HOME=$work/rohome XDG_DATA_HOME=$work/afile"
-       "user-dir-deep|/nonexistent-edges/deep/|HOME=$work/rohome --user-dir /nonexistent-edges/deep"
-       "user-dir-read-only|$work/rodir/|HOME=$work/rohome --user-dir=$work/rodir"
-       "home-unset|$nobody_home/.local/share/knotrunner/|")
-before="$(listing "$work")"
-pids=()
-for row in "${cases[@]}"; do
-  IFS='|' read -r name _ words <<<"$row"
-  read -r -a args <<<"$words"
-  envs=(); opts=()
-  for a in "${args[@]}"; do [[ "$a" == *=* && "$a" != --* ]] && envs+=("$a") || opts+=("$a"); done
-  "${as_player[@]}" "${envs[@]}" "$app/knotrunner" --windowed "${opts[@]}" >"$work/outs/$name" 2>&1 &
-  pids+=($!)
-done
-# The refusing windows come and go; xdotool fails on one that goes while it looks.
-shown=0
-for _ in $(seq 1 300); do
-  xdotool search --name 'Knotrunner' >/dev/null 2>&1 && { shown=1; break; }
-  sleep 0.05
-done
-[ "$shown" -eq 1 ] || fail "no window told why"
-i=0
-for row in "${cases[@]}"; do
-  IFS='|' read -r name folder _ <<<"$row"
-  out="$work/outs/$name"
-  wait_end "${pids[$i]}" 30
-  i=$((i + 1))
-  [ "$status" -eq 1 ] || fail "$name: exit status $status, wanted 1"
-  line="$(grep -v '^ALSA lib\|^error: XDG' "$out" | head -n 1)"
-  [[ "$line" == "knotrunner: cannot write to $folder: "?* ]] || fail "$name: stderr said: $line"
-  echo "ok: $name -> status 1, $line"
-done
-out=/dev/null
-[ "$(listing "$work")" = "$before" ] || fail "a refused run wrote: $(diff <(echo "$before") <(listing "$work"))"
+  app="$work/app"
+  fresh_copy "$app"
+  chmod -R go-w "$app"
+  mkdir -p "$work/rohome" "$work/rodir" "$work/run" "$work/outs"
+  chmod 555 "$work/rohome" "$work/rodir"
+  chown 65534:65534 "$work/run"
+  : >"$work/afile"
+  nobody_home="$(getent passwd 65534 | cut -d: -f6)"
+  as_player=(setpriv --reuid=65534 --regid=65534 --clear-groups env -i DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$work/run"
+             PATH=/usr/bin:/bin MESA_SHADER_CACHE_DISABLE=true
+             ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"})
+  #      case             folder named in the message                 environment and arguments
+  cases=("home-read-only|$work/rohome/.local/share/knotrunner/|HOME=$work/rohome"
+         "xdg-a-file|$work/afile/knotrunner/|HOME=$work/rohome XDG_DATA_HOME=$work/afile"
+         "user-dir-deep|/nonexistent-edges/deep/|HOME=$work/rohome --user-dir /nonexistent-edges/deep"
+         "user-dir-read-only|$work/rodir/|HOME=$work/rohome --user-dir=$work/rodir"
+         "home-unset|$nobody_home/.local/share/knotrunner/|")
+  before="$(listing "$work")"
+  pids=()
+  for row in "${cases[@]}"; do
+    IFS='|' read -r name _ words <<<"$row"
+    read -r -a args <<<"$words"
+    envs=(); opts=()
+    for a in "${args[@]}"; do [[ "$a" == *=* && "$a" != --* ]] && envs+=("$a") || opts+=("$a"); done
+    "${as_player[@]}" "${envs[@]}" "$app/knotrunner" --windowed "${opts[@]}" >"$work/outs/$name" 2>&1 &
+    pids+=($!)
+  done
+  # The refusing windows come and go; xdotool fails on one that goes while it looks.
+  shown=0
+  for _ in $(seq 1 300); do
+    xdotool search --name 'Knotrunner' >/dev/null 2>&1 && { shown=1; break; }
+    sleep 0.05
+  done
+  [ "$shown" -eq 1 ] || fail "no window told why"
+  i=0
+  for row in "${cases[@]}"; do
+    IFS='|' read -r name folder _ <<<"$row"
+    out="$work/outs/$name"
+    wait_end "${pids[$i]}" 30
+    i=$((i + 1))
+    [ "$status" -eq 1 ] || fail "$name: exit status $status, wanted 1"
+    line="$(grep -v '^ALSA lib\|^error: XDG' "$out" | head -n 1)"
+    [[ "$line" == "knotrunner: cannot write to $folder: "?* ]] || fail "$name: stderr said: $line"
+    echo "ok: $name -> status 1, $line"
+  done
+  out=/dev/null
+  [ "$(listing "$work")" = "$before" ] || fail "a refused run wrote: $(diff <(echo "$before") <(listing "$work"))"
 }
 if [ "$(id -u)" -eq 0 ]; then run_unwritable; else echo "skipped: unwritable folders (playing as another user needs root)"; fi
 

@@ -48,6 +48,8 @@ check -        -        2      stderr  "knotrunner: unknown option '--bogus'; $u
 check -        -        2      stderr  "knotrunner: unknown option '-h'; $usage"                      -h
 check -        -        2      stderr  "knotrunner: unknown option 'extra'; $usage"                   --help extra
 check -        -        2      stderr  "knotrunner: --user-dir needs DIR; $usage"                     --user-dir
+check -        -        2      stderr  "knotrunner: --help takes no value; $usage"                    --help=yes
+check -        -        0      stdout  "Knotrunner release 271"                                       --user-dir="$work/u" --version
 check -        -        2      stderr  "knotrunner: --verify needs FILE; $usage"                      --verify
 check -        -        2      stderr  "$work/none.rpl: not a readable replay: cannot open $work/none.rpl" --verify "$work/none.rpl"
 check -        -        2      stderr  "$work/none.rpl: not a readable replay: cannot open $work/none.rpl" --replay "$work/none.rpl"
@@ -56,9 +58,11 @@ check -        -        1      stderr  "knotrunner: no display found (DISPLAY an
 check :99999   -        1      stderr  "knotrunner: no display found (*)"                             --user-dir "$work/u"
 check -        $nowhere 1      stderr  "knotrunner: no display found (*)"                             --windowed
 
-# The folders in use.
+# The folders in use, as full paths even when given relative.
 env -u DISPLAY "$game" --user-dir "$work/u" --version >"$work/stdout"
 grep -qxF "files written to: $work/u/Files/" "$work/stdout" || { echo "FAIL: --version with --user-dir: $(cat "$work/stdout")"; failures=$((failures + 1)); }
+(cd "$work" && env -u DISPLAY "$game" --user-dir=rel/u --version) >"$work/stdout"
+grep -qxF "files written to: $work/rel/u/Files/" "$work/stdout" || { echo "FAIL: --version with a relative --user-dir: $(cat "$work/stdout")"; failures=$((failures + 1)); }
 grep -q '^libraries: SDL .*, OpenAL .*, FreeType .*, libpng .*, .*Vorbis' "$work/stdout" \
   || { echo "FAIL: --version lacks the libraries: $(cat "$work/stdout")"; failures=$((failures + 1)); }
 # Refused or without a display, nothing was started and nothing written.
