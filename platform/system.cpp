@@ -44,6 +44,7 @@ namespace {
 
 PlatformOptions Options;
 bool SdlStarted = false;
+std::string FoundDisplayDriver; // the window system DisplayProblem found, "" before it ran
 
 // Virtual clock: starts at an arbitrary non-zero moment like a real tick count.
 int64_t VirtualNow = 1000;
@@ -174,10 +175,12 @@ std::string DisplayProblem(const std::string& videoDriver)
     sigaddset(&leaveSignals, SIGTERM);
     sigaddset(&leaveSignals, SIGHUP);
     sigprocmask(SIG_BLOCK, &leaveSignals, &before);
+    InstallDisplayHandlers();
     std::string reason;
     for (const char* driver : drivers) {
         if (SDL_VideoInit(driver) == 0) {
             SDL_VideoQuit();
+            FoundDisplayDriver = driver;
             reason.clear();
             break;
         }
@@ -276,10 +279,16 @@ void InitPlatform(const PlatformOptions& options)
     if (newVideo) {
         CloseGraphics();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        if (Options.videoDriver.empty()) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-        else SDL_SetHint(SDL_HINT_VIDEODRIVER, Options.videoDriver.c_str());
-        SDL_InitSubSystem(SDL_INIT_VIDEO);
-        InstallDisplayHandlers();
+        // The window system the display check found, and only that one: if
+        // it has gone meanwhile, SDL must not fall back to an off-screen
+        // surface and play on where nobody sees.
+        const std::string& driver = Options.videoDriver.empty() ? FoundDisplayDriver : Options.videoDriver;
+        if (driver.empty()) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        else SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+        InstallDisplayHandlers(); // before SDL connects
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 && !FoundDisplayDriver.empty() && Options.videoDriver.empty())
+            LeaveAtOnce("the display connection was lost", LostDisplayExitStatus);
+        InstallDisplayHandlers(); // SDL sets an error handler of its own while it starts
     }
     InitInput();
     ResetPresentCount();

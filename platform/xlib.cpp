@@ -8,8 +8,7 @@
 // of Xlib's default one (which prints and exits): an error about our window
 // means another client destroyed it, and the program leaves at its next
 // input poll, saving as for a signal; any other error is ignored. Both
-// handlers are installed as soon as the video system starts on X, before
-// any window opens.
+// handlers are installed before the first connection to the display opens.
 #include "internal.h"
 
 #include <SDL.h>
@@ -46,7 +45,8 @@ void InstallDisplayHandlers()
 {
     WatchedWindow = 0;
     WindowLost = false;
-    if (!OnX11()) return;
+    // Xlib's handlers are the process's, set before any connection opens;
+    // without X they are never called.
     XSetIOErrorHandler(OnDisplayLost);
     XSetErrorHandler(OnProtocolError);
 }

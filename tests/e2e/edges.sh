@@ -216,6 +216,13 @@ for at in 0.1 0.3 0.6; do
   wait_end "$gpid" 20
   grep -q '^XIO\|fatal IO error' "$out" && fail "X gone at $at s: Xlib's own handler ended the program"
   line="$(grep '^knotrunner: ' "$out" | head -n 1 || true)"
+  # Mesa's GLX may crash on the dead connection while the window is being
+  # made; the crash marker then steers the next start away from OpenGL.
+  if { [ "$status" -eq 139 ] || grep -q 'AddressSanitizer: SEGV' "$out"; } &&
+     [[ "$(tail -n 1 "$copy/Files/Debug.txt")" == $'\tResolution : '* ]] && [ -e "$copy/Files/271/crash.dat" ]; then
+    echo "ok: X gone at $at s: the GL driver crashed while the window was made; crash.dat kept"
+    continue
+  fi
   case "$status" in
     1) [[ "$line" == "knotrunner: no display found"* ]] || fail "X gone at $at s: status 1 with: $line" ;;
     3) if [ -e "$copy/Files/Debug.txt" ] && grep -q 'Leaving at once' "$copy/Files/Debug.txt"; then :
