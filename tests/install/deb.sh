@@ -52,6 +52,11 @@ installed=1
 first="$(knotrunner --version | head -n 1)"
 [ "$first" = "Knotrunner release 271" ] || fail "knotrunner --version says: $first"
 knotrunner --version | grep -qxF "data folder: /usr/share/knotrunner/Files/" || fail "--version names another data folder"
+# Root without HOME (a service, su without -l) still writes in a home, the
+# user database's, never under /usr.
+root_home="$(getent passwd 0 | cut -d: -f6)"
+env -u HOME -u XDG_DATA_HOME knotrunner --version | grep -qxF "files written to: $root_home/.local/share/knotrunner/Files/" \
+  || fail "root without HOME would write to: $(env -u HOME -u XDG_DATA_HOME knotrunner --version | sed -n 3p)"
 
 home="$work/home"
 runtime="$work/run"
