@@ -503,7 +503,7 @@ TEST_F(Panel, ScreenshotIsLoggedSavedAtWindowSizeAndTheGameFolderComesBack)
     EXPECT_EQ(Screenshots().size(), 2u);
 }
 
-TEST_F(Panel, FailedScreenshotLogsZeroStillTellsThePlayerAndComesBack)
+TEST_F(Panel, FailedScreenshotLogsWhyAndZeroTellsThePlayerAndComesBack)
 {
     Start(800, 600);
     CloseGraphics(); // nothing to read back
@@ -512,9 +512,11 @@ TEST_F(Panel, FailedScreenshotLogsZeroStillTellsThePlayerAndComesBack)
     EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), folder / "Files/271"));
     EXPECT_TRUE(Screenshots().empty());
     std::string log = LogSince();
-    EXPECT_NE(log.find("\r\n\tSaved Screenshot 0\r\n\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\r\n\tCould not save the screenshot: no picture to save\r\n\tSaved Screenshot 0\r\n\r\n"),
+              std::string::npos)
+        << log;
     ASSERT_FALSE(MessageList.empty());
-    EXPECT_EQ(MessageList.back().txt, "Saved Screenshot");
+    EXPECT_EQ(MessageList.back().txt, ScreenshotFailedMessage);
 }
 
 TEST_F(Panel, ScreenshotHoldsThePopupsButNotPanelOverlayPointerOrMessages)
