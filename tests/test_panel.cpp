@@ -321,6 +321,64 @@ TEST_F(Panel, ApplyClosesSavesTheScoresFirstAndReopensEverything)
 }
 
 // ---------------------------------------------------------------------------
+// Controls column
+
+// Every name a binding button can show, in the panel's font at a small and a
+// native window: measured, it fits the button (neighbours stand 50 apart), a
+// name that had to be cut says so with "..", and drawn, its pixels stay
+// within the button's width around its centre.
+TEST_F(Panel, BindingNamesFitTheirButtonsAtEveryWindowSize)
+{
+    for (int width : {800, 1280}) {
+        SCOPED_TRACE(width);
+        std::filesystem::current_path(folder);
+        Start(width, width * 3 / 4);
+        SetDrawFont(FontSlots[2]);
+        std::vector<std::string> names = {"?!"};
+        for (int code = 1; code < 500; ++code)
+            if (std::string name = InputName(code); !name.empty() && name[0] != '#') names.push_back(name);
+        ASSERT_NE(std::find(names.begin(), names.end(), "RControl"), names.end());
+        int cut = 0;
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            FittedLabel label = FitBindingLabel(name);
+            EXPECT_LE(StringWidth(label.text) * label.scale, BindingLabelWidth);
+            EXPECT_LE(FontLineHeight() * label.scale, BindingLabelHeight);
+            EXPECT_GT(label.scale, 0.3);
+            if (label.text != name) {
+                ++cut;
+                ASSERT_GE(label.text.size(), 3u);
+                EXPECT_EQ(label.text.substr(label.text.size() - 2), "..");
+                EXPECT_EQ(name.rfind(label.text.substr(0, label.text.size() - 2), 0), 0u);
+            }
+        }
+        EXPECT_EQ(FitBindingLabel("A").text, "A");
+        EXPECT_LT(cut, static_cast<int>(names.size()) / 4); // most names are only shrunk, if at all
+
+        // Drawn: the lit pixels of the longest names stay inside the button.
+        const double f = WindowPixelWidth() / static_cast<double>(ScreenWidth);
+        for (const char* name : {"RControl", "Left Mousebutton", "Volume Down", "ScrollLock"}) {
+            SCOPED_TRACE(name);
+            ClearFrame(1);
+            ResetDrawState();
+            SetDrawFont(FontSlots[2]);
+            DrawBindingLabel(400, 300, name);
+            const TPixmap window = Window();
+            int left = window.width, right = -1;
+            for (int y = 0; y < window.height; ++y)
+                for (int x = 0; x < window.width; ++x)
+                    if (window.rgba[(static_cast<size_t>(y) * window.width + x) * 4 + 1] > 40)
+                        left = std::min(left, x), right = std::max(right, x);
+            ASSERT_GE(right, left);
+            EXPECT_GE(left, static_cast<int>((400 - 24) * f) - 1);
+            EXPECT_LE(right, static_cast<int>((400 + 24) * f) + 1);
+        }
+        CloseLog();
+        CloseGraphics();
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Audio column
 
 TEST_F(Panel, AudioRowCyclesThroughEveryDriverBeyondSix)
@@ -350,6 +408,16 @@ TEST_F(Panel, AudioRowCyclesThroughEveryDriverBeyondSix)
         PanelFrame();
         seen.push_back(Settings[AudioDriver]);
     }
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 0}));
+
+    // The choice is saved by name, and read back as that driver.
+    Settings[AudioDriver] = 7;
+    SaveSetup();
+    Settings[AudioDriver] = 0;
+    const std::string setup = ReadBytes("../Setup.ini");
+    EXPECT_NE(setup.find("AudioDriver = Hotel\r\n"), std::string::npos) << setup;
+    EXPECT_TRUE(ApplySetupLine("AudioDriver = Hotel"));
+    EXPECT_EQ(Settings[AudioDriver], 7);
 }
 
 TEST_F(Panel, SlidersFollowTheHeldButtonAndSnapAtTheEnds)
