@@ -68,9 +68,11 @@ void TakeScreenshot()
     ShowSavingNotice();
     std::string name = FreeScreenshotName(DateText(), TimeText());
     Log("\tSaving Screenshot : " + name);
-    bool saved = inCollection && SavePixmapPNG(picture, name, PngCompression);
+    std::string why = "this is not the folder that holds the game's folder";
+    bool saved = inCollection && SavePixmapPNG(picture, name, PngCompression, &why);
+    if (!saved) Log("\tCould not save the screenshot: " + why);
     Log("\tSaved Screenshot " + std::to_string(saved ? 1 : 0));
     Log("");
     ChangeFolder(startedIn);
-    AddMessage("Saved Screenshot", 1);
+    AddMessage(saved ? "Saved Screenshot" : ScreenshotFailedMessage, 1);
 }

@@ -5,13 +5,15 @@
 // debug overlay, the pointer and the messages, so the file shows the game as
 // the player sees it without the framework's overlays. It is called with the
 // game's folder current, writes into the collection folder above it and
-// returns to the game's folder. A failed save is only logged (result 0); the
-// player is told "Saved Screenshot" either way.
+// returns to the game's folder. A failed save is logged with its reason and
+// result 0, and the player is told it failed instead of "Saved Screenshot".
 #pragma once
 
 #include <string>
 
 void TakeScreenshot();
+
+inline constexpr const char* ScreenshotFailedMessage = "Screenshot could not be saved";
 
 // The file name for a date ("08 Dec 2026") and a time ("06:55:00"). Copy 1
 // is the plain name; later copies taken within the same second carry "_2",

@@ -19,14 +19,42 @@
 // Failures are quiet: a missing, truncated or malformed file gives an empty
 // handle that plays nothing, an output that cannot be opened leaves the mixer
 // running with no device (channels then only move when MixAudio is called),
-// and every call on an empty handle does nothing.
+// and every call on an empty handle does nothing. The audio libraries' own
+// complaints about outputs that will not open are kept off the terminal.
 #include "internal.h"
 #include "audio_outputs.h"
 
+#include <alsa/asoundlib.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 
 namespace {
+
+// ALSA prints every failed probe ("cannot find card '0'", ...) straight to
+// the terminal; on a machine without sound that is a screenful on each start.
+// What matters is which output was chosen, and the game's log says that.
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// sndio's ALSA fallback writes its failures to stderr itself, past ALSA's
+// handler, so while outputs are probed or opened stderr goes nowhere.
+void WithStderrMuted(const std::function<void()>& work)
+{
+    std::fflush(stderr);
+    const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const bool muted = saved >= 0 && null >= 0 && dup2(null, STDERR_FILENO) >= 0;
+    if (null >= 0) close(null);
+    work();
+    std::fflush(stderr);
+    if (muted) dup2(saved, STDERR_FILENO);
+    if (saved >= 0) close(saved);
+}
 
 const std::string SilentDriver = "FreeAudio silent";
 const std::string FreePrefix = "FreeAudio ";
@@ -74,7 +102,7 @@ void CloseOutput()
     gOutput = Output::None;
 }
 
-bool OpenOutput(const std::string& name)
+bool OpenDevice(const std::string& name)
 {
     if (name == SilentDriver) {
         gOutput = Output::None;
@@ -91,6 +119,13 @@ bool OpenOutput(const std::string& name)
         return true;
     }
     return false;
+}
+
+bool OpenOutput(const std::string& name)
+{
+    bool opened = false;
+    WithStderrMuted([&] { opened = OpenDevice(name); });
+    return opened;
 }
 
 } // namespace
@@ -133,10 +168,15 @@ void InitAudioSystem(bool useDevice)
         gSelected = SilentDriver;
         return;
     }
-    const std::string initial = StartSdlAudio();
-    gFreeNames = ProbeSdlBackEnds(FreePrefix);
+    // One ALSA library serves SDL's and OpenAL Soft's ALSA back ends alike.
+    snd_lib_error_set_handler(IgnoreAlsaMessage);
+    std::string initial;
+    WithStderrMuted([&] {
+        initial = StartSdlAudio();
+        gFreeNames = ProbeSdlBackEnds(FreePrefix);
+        gOpenALNames = ListOpenALDevices(OpenALPrefix, OpenALDefault);
+    });
     if (gFreeNames.empty()) gFreeNames = {SilentDriver};
-    gOpenALNames = ListOpenALDevices(OpenALPrefix, OpenALDefault);
     // SDL's own pick first, then whatever else was found to work.
     std::vector<std::string> tries;
     if (!initial.empty()) tries.push_back(FreePrefix + initial);
@@ -192,7 +232,7 @@ bool EnableOpenAL()
         gOpenALTried = 1; // already playing through it
         return true;
     }
-    gOpenALTried = OpenALDefaultOpens() ? 1 : -1;
+    WithStderrMuted([] { gOpenALTried = OpenALDefaultOpens() ? 1 : -1; });
     return gOpenALTried > 0;
 }
 

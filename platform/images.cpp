@@ -12,8 +12,10 @@
 
 #include <csetjmp>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -172,20 +174,29 @@ TPixmap LoadPixmapPNG(const std::string& path)
     return ReadPng(path, hadAlpha);
 }
 
-bool SavePixmapPNG(const TPixmap& pixmap, const std::string& path, int compression)
+bool SavePixmapPNG(const TPixmap& pixmap, const std::string& path, int compression, std::string* why)
 {
+    auto fail = [why](const std::string& reason) {
+        if (why) *why = reason;
+        return false;
+    };
     if (pixmap.width <= 0 || pixmap.height <= 0 ||
         pixmap.rgba.size() != static_cast<size_t>(pixmap.width) * pixmap.height * 4)
-        return false;
+        return fail("no picture to save");
+    errno = 0;
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
+    if (!file) return fail(std::strerror(errno));
     std::vector<uint8_t*> rows(static_cast<size_t>(pixmap.height));
     for (int y = 0; y < pixmap.height; ++y)
         rows[static_cast<size_t>(y)] = const_cast<uint8_t*>(&pixmap.rgba[static_cast<size_t>(y) * pixmap.width * 4]);
+    errno = 0;
     bool ok = EncodePng(file, pixmap, compression, rows.data());
-    if (std::fclose(file) != 0) ok = false;
-    if (!ok) std::remove(path.c_str());
-    return ok;
+    // libpng reports a failed write only as a failed encode; errno names it.
+    std::string reason = errno != 0 ? std::strerror(errno) : "the picture could not be encoded";
+    if (std::fclose(file) != 0 && ok) ok = false, reason = std::strerror(errno);
+    if (ok) return true;
+    std::remove(path.c_str());
+    return fail(reason);
 }
 
 TImage LoadImage(const std::string& path, int flags)

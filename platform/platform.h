@@ -171,7 +171,9 @@ int ImageHeight(const TImage& image);
 int ImageFrames(const TImage& image);
 void GrabImage(const TImage& image, int x, int y, int frame); // window pixels
 TPixmap GrabPixmap(int x, int y, int width, int height);      // window pixels
-bool SavePixmapPNG(const TPixmap& pixmap, const std::string& path, int compression);
+// False when nothing could be written; why (when given) then says what went
+// wrong in a few words ("Permission denied", "Is a directory").
+bool SavePixmapPNG(const TPixmap& pixmap, const std::string& path, int compression, std::string* why = nullptr);
 TPixmap LoadPixmapPNG(const std::string& path); // empty on failure
 TFont LoadFont(const std::string& path, int pixelSize, int style);
 

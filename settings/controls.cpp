@@ -245,6 +245,42 @@ std::string InputName(int code)
     return name ? name : code == 0 ? "?!" : "#" + std::to_string(code);
 }
 
+namespace {
+
+// Below this the panel's small font stops being legible; longer names are cut.
+constexpr double SmallestLabelScale = 0.6;
+constexpr const char* CutMarker = "..";
+
+} // namespace
+
+FittedLabel FitBindingLabel(const std::string& name)
+{
+    const int height = FontLineHeight();
+    // Small windows load enlarged fonts; their lines are brought back to the
+    // panel's line pitch first.
+    double scale = height > BindingLabelHeight ? static_cast<double>(BindingLabelHeight) / height : 1.0;
+    auto fits = [&](const std::string& text, double s) { return StringWidth(text) * s <= BindingLabelWidth; };
+    if (fits(name, scale)) return {name, scale};
+    const int width = StringWidth(name);
+    const double shrunk = static_cast<double>(BindingLabelWidth) / width;
+    if (shrunk >= SmallestLabelScale * scale) return {name, shrunk};
+    scale *= SmallestLabelScale;
+    std::string cut = name;
+    while (!cut.empty() && !fits(cut + CutMarker, scale)) cut.pop_back();
+    return {cut + CutMarker, scale};
+}
+
+void DrawBindingLabel(int cx, int cy, const std::string& name)
+{
+    // Centred by hand: the aligned drawing measures the text unscaled.
+    const FittedLabel label = FitBindingLabel(name);
+    SetScaleXY(label.scale);
+    const int x = cx - static_cast<int>(StringWidth(label.text) * label.scale / 2);
+    const int y = cy - static_cast<int>(FontLineHeight() * label.scale / 2);
+    DrawTextAligned(x, y, label.text, 0, 0);
+    SetScaleXY(1);
+}
+
 void BindingButton(int slot, int x, int y)
 {
     if (slot < 0 || slot >= BindingSlots) return;
@@ -265,14 +301,14 @@ void BindingButton(int slot, int x, int y)
     };
     if (old == 0) {
         icon(3);
-        DrawTextAligned(x + 24, y + 24, "?!", 1, 1);
+        DrawBindingLabel(x + 24, y + 24, "?!");
     } else if (old > 8 && old < 255) {
         icon(3);
-        DrawTextAligned(x + 24, y + 24, InputName(binding), 1, 1);
+        DrawBindingLabel(x + 24, y + 24, InputName(binding));
     } else if (old >= 300) {
         int m = old % 50;
-        if (m < 12) icon(9), DrawTextAligned(x, y, InputName(binding), 1, 1);
-        else if (m >= 20 && m < 30) icon(8), DrawTextAligned(x, y, InputName(binding), 1, 1);
-        else if (m >= 30) icon(10), DrawTextAligned(x + 24, y + 24, InputName(binding), 1, 1);
+        if (m < 12) icon(9), DrawBindingLabel(x, y, InputName(binding));
+        else if (m >= 20 && m < 30) icon(8), DrawBindingLabel(x, y, InputName(binding));
+        else if (m >= 30) icon(10), DrawBindingLabel(x + 24, y + 24, InputName(binding));
     }
 }

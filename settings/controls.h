@@ -30,3 +30,17 @@ bool InputHeld(int code);
 int CaptureInput();
 std::string InputName(int code);
 void BindingButton(int slot, int x, int y);
+
+// A binding's name as its button shows it: in the current font, shrunk to
+// fit the button (at most BindingLabelWidth wide, BindingLabelHeight high)
+// and, when even the smallest size is too wide, cut with a closing ".." so
+// it never runs into the next button. Neighbouring buttons stand 50 apart.
+constexpr int BindingLabelWidth = 46;
+constexpr int BindingLabelHeight = 20;
+struct FittedLabel {
+    std::string text;
+    double scale = 1;
+};
+FittedLabel FitBindingLabel(const std::string& name);
+// Draws the fitted name centred on (cx, cy); the draw scale is 1 afterwards.
+void DrawBindingLabel(int cx, int cy, const std::string& name);

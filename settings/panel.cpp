@@ -14,11 +14,12 @@
 #include "platform.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 
 namespace {
 
 constexpr int IconFrameCount = 64;
-constexpr int MaxOptionLabels = 6;
 constexpr int LeftColumnX = 20;
 constexpr int JoystickLineGap = 15;
 // The layout leaves about this many units a line of text. Small windows load
@@ -235,11 +236,24 @@ void AudioColumn()
 // ---------------------------------------------------------------------------
 // Option widget steps
 
-// Only the first six drivers can be offered: the row has six labels.
-void NameAudioDrivers(std::array<std::string, 6>& labels)
+constexpr int AudioIconCount = 6; // frames 24 to 29 of the icon strip
+
+// The choices a row cycles through: the labels up to the last one given, or
+// one per audio driver however many the machine has (HDMI outputs and a
+// headset easily make more than six).
+std::vector<std::string> RowChoices(const std::array<std::string, 6>& labels)
 {
-    size_t count = std::min<size_t>(AudioDriverNames.size(), MaxOptionLabels);
-    for (size_t k = 0; k < count; ++k) labels[k] = "Audio Driver|" + AudioDriverNames[k];
+    std::vector<std::string> choices;
+    if (labels[0] == "AUDIO") {
+        for (const std::string& name : AudioDriverNames) choices.push_back("Audio Driver|" + name);
+        if (choices.empty()) choices.push_back(labels[0]);
+        return choices;
+    }
+    size_t count = 1;
+    for (size_t k = 1; k < labels.size(); ++k)
+        if (!labels[k].empty()) count = k + 1;
+    choices.assign(labels.begin(), labels.begin() + static_cast<std::ptrdiff_t>(count));
+    return choices;
 }
 
 // Draws the label beside the icon; returns the width of its first line.
@@ -257,25 +271,24 @@ int DrawOptionLabel(const std::string& shown, int x, int top)
 
 } // namespace
 
-int OptionWidget(int slot, int x, int y, int iconBase, std::array<std::string, 6> labels)
+int OptionWidget(int slot, int x, int y, int iconBase, const std::array<std::string, 6>& labels)
 {
     if (slot < 0 || slot >= SettingSlots) return 0;
-    if (labels[0] == "AUDIO") NameAudioDrivers(labels);
+    const bool audio = labels[0] == "AUDIO";
+    const std::vector<std::string> choices = RowChoices(labels);
+    const int count = static_cast<int>(choices.size());
     int value = Settings[static_cast<size_t>(slot)];
-    std::string shown = labels[0];
-    int count = 1;
-    for (int k = 2; k <= MaxOptionLabels; ++k) {
-        const std::string& label = labels[static_cast<size_t>(k - 1)];
-        if (label.empty()) continue;
-        count = k;
-        if (value == k - 1) shown = label;
-    }
+    // A value with no label of its own (a gap, or one from a hand-edited
+    // file) shows the first.
+    bool labelled = value >= 0 && value < count && !choices[static_cast<size_t>(value)].empty();
+    const std::string& shown = labelled ? choices[static_cast<size_t>(value)] : choices[0];
     int top = PanelY(y);
     SetScaleXY(1);
     SetDrawFont(FontSlots[2]);
     int w = DrawOptionLabel(shown, x + 38, top);
     SetScaleXY(2);
-    int frame = iconBase + value;
+    // Past the sixth driver the speaker icons come round again.
+    int frame = iconBase + (audio ? (labelled ? value : 0) % AudioIconCount : value);
     bool drawable = frame >= 0 && frame < IconFrameCount;
     if (drawable && !PointerInRect(x, top, w, 32)) DrawBudgeted(Icons, x, top, frame, MainSprites);
     if (!PointerInRect(x, top, w + 38, 32)) return 0;

@@ -19,9 +19,9 @@ void SettingsPanel();
 
 // A cycling choice on Settings[slot] with up to six labels ("" = no such
 // choice; "Line one|Line two" is drawn on two lines; a first label "AUDIO"
-// stands for the first six audio drivers). y is relative to the panel.
-// Returns 1 while the pointer is over it.
-int OptionWidget(int slot, int x, int y, int iconBase, std::array<std::string, 6> labels);
+// stands for every audio driver in AudioDriverNames, however many). y is
+// relative to the panel. Returns 1 while the pointer is over it.
+int OptionWidget(int slot, int x, int y, int iconBase, const std::array<std::string, 6>& labels);
 
 // A percentage slider at an absolute y; returns the value, moved while the
 // left button is held on it (1 to 99 from the pointer; the caller snaps).

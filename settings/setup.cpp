@@ -126,6 +126,8 @@ void SelectChosenDriver()
         else if (EnableOpenAL()) SelectAudioDriver(name);
     }
     DebugTrace("!");
+    // The one place a player without sound can see what was used instead.
+    Log("\tAudio Output : " + SelectedAudioDriver());
     Log("Set Audio Driver");
     Log("");
 }

@@ -727,6 +727,16 @@ std::string SavedState(const std::string& file)
     return names;
 }
 
+// A picture of noise, which does not compress below a few kilobytes.
+void DrawNoise(unsigned seed)
+{
+    std::mt19937 random(seed);
+    for (int i = 0; i < 3000; ++i) {
+        SetColor(static_cast<int>(random() & 255), static_cast<int>(random() & 255), static_cast<int>(random() & 255));
+        DrawRect(static_cast<double>(random() % 1280), static_cast<double>(random() % 960), 8, 8);
+    }
+}
+
 TEST_F(PartWrite, AWriteCutOffPartWayKeepsTheOldFileAndLogsOneLine)
 {
     struct Case {
@@ -746,12 +756,7 @@ TEST_F(PartWrite, AWriteCutOffPartWayKeepsTheOldFileAndLogsOneLine)
          CantWriteScores},
         {"screenshot", "", 4000, [] { TakeScreenshot(); }, "\tSaved Screenshot 0"},
     };
-    // A picture of noise does not compress below its limit.
-    std::mt19937 random(7);
-    for (int i = 0; i < 3000; ++i) {
-        SetColor(static_cast<int>(random() & 255), static_cast<int>(random() & 255), static_cast<int>(random() & 255));
-        DrawRect(static_cast<double>(random() % 1280), static_cast<double>(random() % 960), 8, 8);
-    }
+    DrawNoise(7);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.save(); // with room on the disk the same save works
@@ -769,6 +774,74 @@ TEST_F(PartWrite, AWriteCutOffPartWayKeepsTheOldFileAndLogsOneLine)
         EXPECT_EQ(FaultLines("../Debug.txt"), std::vector<std::string>{c.logged});
         OpenLog("../Debug.txt");
     }
+}
+
+// A screenshot that cannot be written tells the player so, and the log says
+// why in the system's words; nothing is left in the collection folder.
+TEST_F(PartWrite, AnUnwritableScreenshotSaysSoOnScreenAndWhyInTheLog)
+{
+    // Every name the screenshot could take in this second is a folder. If
+    // the clock turns over meanwhile the names were for the wrong second:
+    // try again (the new second's names are free, so the save works).
+    auto foldersAtEveryName = [] {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const std::string date = DateText(), time = TimeText();
+            for (int copy = 1; copy <= 999; ++copy) fs::create_directory("../" + ScreenshotFileName(date, time, copy));
+            MessageList.clear();
+            TakeScreenshot();
+            const bool sameSecond = DateText() == date && TimeText() == time;
+            for (const auto& entry : fs::directory_iterator(".."))
+                if (entry.path().extension() == ".png") fs::remove_all(entry.path());
+            if (sameSecond) return;
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> shoot;
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {"read-only collection folder",
+         [] {
+             fs::permissions("..", static_cast<fs::perms>(0555));
+             ASSERT_TRUE(SetPermissionOverride(false));
+             TakeScreenshot();
+             ASSERT_TRUE(SetPermissionOverride(true));
+             fs::permissions("..", static_cast<fs::perms>(0755));
+         },
+         "Permission denied"},
+        {"a folder at the name", foldersAtEveryName, "Is a directory"},
+        {"file size limit",
+         [] {
+             LimitFileSize(4000);
+             TakeScreenshot();
+             LimitFileSize(-1);
+         },
+         "File too large"},
+    };
+    DrawNoise(11);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageList.clear();
+        CloseLog();
+        OpenLog("../Debug.txt");
+        c.shoot();
+        CloseLog();
+        const std::vector<std::string> lines = SplitLines(ReadBytes("../Debug.txt"));
+        OpenLog("../Debug.txt");
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "\tCould not save the screenshot: " + c.why), lines.end());
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "\tSaved Screenshot 0"), lines.end());
+        ASSERT_EQ(MessageList.size(), 1u);
+        EXPECT_EQ(MessageList.back().txt, ScreenshotFailedMessage);
+        EXPECT_EQ(SavedState(""), "");
+        EXPECT_EQ(fs::current_path().filename(), "271");
+    }
+    // The same folder, writable again, takes the picture.
+    MessageList.clear();
+    TakeScreenshot();
+    ASSERT_EQ(MessageList.size(), 1u);
+    EXPECT_EQ(MessageList.back().txt, "Saved Screenshot");
+    EXPECT_NE(SavedState(""), "");
 }
 
 // ---------------------------------------------------------------------------

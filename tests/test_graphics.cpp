@@ -364,8 +364,19 @@ TEST(Png, RoundTripsAndHonoursCompression)
         EXPECT_EQ(back.height, 64);
         EXPECT_EQ(back.rgba, pm.rgba) << path;
     }
-    EXPECT_FALSE(SavePixmapPNG(TPixmap{}, packed, 9));
-    EXPECT_FALSE(SavePixmapPNG(pm, ::testing::TempDir() + "/no/such/folder.png", 9));
+    // A failure says why, in the system's words where the system refused.
+    struct Failure {
+        TPixmap picture;
+        std::string path, why;
+    };
+    for (const Failure& f : {Failure{TPixmap{}, packed, "no picture to save"},
+                             Failure{pm, ::testing::TempDir() + "/no/such/folder.png", "No such file or directory"},
+                             Failure{pm, ::testing::TempDir(), "Is a directory"}}) {
+        std::string why;
+        EXPECT_FALSE(SavePixmapPNG(f.picture, f.path, 9, &why)) << f.path;
+        EXPECT_EQ(why, f.why) << f.path;
+    }
+    EXPECT_FALSE(SavePixmapPNG(pm, ::testing::TempDir() + "/no/such/folder.png", 9)); // no reason wanted
 }
 
 } // namespace

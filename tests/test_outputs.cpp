@@ -110,6 +110,12 @@ TEST_F(Outputs, OpenALIsListedChosenByNameAndAGoneDeviceFallsToTheFirst)
         EXPECT_EQ(AudioDriverNames, names);
         EXPECT_EQ(AudioDriverNames[static_cast<size_t>(Settings[AudioDriver])], c.chosen);
         EXPECT_EQ(SelectedAudioDriver(), c.playing);
+        // The log's last word on the output is the one playing.
+        const std::vector<std::string> logged = SplitLines(ReadBytes("Debug.txt"));
+        const auto said = std::find_if(logged.rbegin(), logged.rend(),
+                                       [](const std::string& line) { return line.rfind("\tAudio Output : ", 0) == 0; });
+        ASSERT_NE(said, logged.rend());
+        EXPECT_EQ(*said, "\tAudio Output : " + c.playing);
         ASSERT_TRUE(ChangeFolder("271"));
         SaveSetup();
         ASSERT_TRUE(ChangeFolder(".."));

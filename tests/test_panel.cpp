@@ -321,33 +321,103 @@ TEST_F(Panel, ApplyClosesSavesTheScoresFirstAndReopensEverything)
 }
 
 // ---------------------------------------------------------------------------
+// Controls column
+
+// Every name a binding button can show, in the panel's font at a small and a
+// native window: measured, it fits the button (neighbours stand 50 apart), a
+// name that had to be cut says so with "..", and drawn, its pixels stay
+// within the button's width around its centre.
+TEST_F(Panel, BindingNamesFitTheirButtonsAtEveryWindowSize)
+{
+    for (int width : {800, 1280}) {
+        SCOPED_TRACE(width);
+        std::filesystem::current_path(folder);
+        Start(width, width * 3 / 4);
+        SetDrawFont(FontSlots[2]);
+        std::vector<std::string> names = {"?!"};
+        for (int code = 1; code < 500; ++code)
+            if (std::string name = InputName(code); !name.empty() && name[0] != '#') names.push_back(name);
+        ASSERT_NE(std::find(names.begin(), names.end(), "RControl"), names.end());
+        int cut = 0;
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            FittedLabel label = FitBindingLabel(name);
+            EXPECT_LE(StringWidth(label.text) * label.scale, BindingLabelWidth);
+            EXPECT_LE(FontLineHeight() * label.scale, BindingLabelHeight);
+            EXPECT_GT(label.scale, 0.3);
+            if (label.text != name) {
+                ++cut;
+                ASSERT_GE(label.text.size(), 3u);
+                EXPECT_EQ(label.text.substr(label.text.size() - 2), "..");
+                EXPECT_EQ(name.rfind(label.text.substr(0, label.text.size() - 2), 0), 0u);
+            }
+        }
+        EXPECT_EQ(FitBindingLabel("A").text, "A");
+        EXPECT_LT(cut, static_cast<int>(names.size()) / 4); // most names are only shrunk, if at all
+
+        // Drawn: the lit pixels of the longest names stay inside the button.
+        const double f = WindowPixelWidth() / static_cast<double>(ScreenWidth);
+        for (const char* name : {"RControl", "Left Mousebutton", "Volume Down", "ScrollLock"}) {
+            SCOPED_TRACE(name);
+            ClearFrame(1);
+            ResetDrawState();
+            SetDrawFont(FontSlots[2]);
+            DrawBindingLabel(400, 300, name);
+            const TPixmap window = Window();
+            int left = window.width, right = -1;
+            for (int y = 0; y < window.height; ++y)
+                for (int x = 0; x < window.width; ++x)
+                    if (window.rgba[(static_cast<size_t>(y) * window.width + x) * 4 + 1] > 40)
+                        left = std::min(left, x), right = std::max(right, x);
+            ASSERT_GE(right, left);
+            EXPECT_GE(left, static_cast<int>((400 - 24) * f) - 1);
+            EXPECT_LE(right, static_cast<int>((400 + 24) * f) + 1);
+        }
+        CloseLog();
+        CloseGraphics();
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Audio column
 
-TEST_F(Panel, AudioRowOffersOnlyTheFirstSixDrivers)
+TEST_F(Panel, AudioRowCyclesThroughEveryDriverBeyondSix)
 {
     Start(800, 600);
     OpenFully();
-    AudioDriverNames = {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot", "Golf", "Hotel"};
+    // A desktop with onboard sound, two HDMI outputs, a USB headset and OpenAL.
+    AudioDriverNames = {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot", "Golf", "Hotel", "India"};
     auto label = [&](int driver) {
         Settings[AudioDriver] = driver;
         PointAt(600, 700);
         PanelFrame();
         return Pixels({AudioX() + 38, PanelRestOffset + 20, 240, 32}).rgba;
     };
-    std::vector<uint8_t> first = label(0);
-    EXPECT_NE(label(1), first);
-    EXPECT_EQ(label(7), first); // beyond the six: the first label
+    std::vector<std::vector<uint8_t>> labels;
+    for (int driver = 0; driver < 9; ++driver) labels.push_back(label(driver));
+    for (int a = 0; a < 9; ++a)
+        for (int b = a + 1; b < 9; ++b) EXPECT_NE(labels[a], labels[b]) << "drivers " << a << " and " << b;
+    EXPECT_EQ(label(9), labels[0]); // a value past the list shows the first
 
-    struct Case {
-        int from, to;
-    };
-    for (Case c : {Case{7, 2}, Case{0, 1}, Case{5, 0}}) {
-        Settings[AudioDriver] = c.from;
-        PointAt(AudioX() + 10, PanelRestOffset + 30);
+    // Nine clicks go round every driver once and come back to the first.
+    Settings[AudioDriver] = 0;
+    PointAt(AudioX() + 10, PanelRestOffset + 30);
+    std::vector<int> seen;
+    for (int click = 0; click < 9; ++click) {
         Click();
         PanelFrame();
-        EXPECT_EQ(Settings[AudioDriver], c.to) << c.from;
+        seen.push_back(Settings[AudioDriver]);
     }
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 0}));
+
+    // The choice is saved by name, and read back as that driver.
+    Settings[AudioDriver] = 7;
+    SaveSetup();
+    Settings[AudioDriver] = 0;
+    const std::string setup = ReadBytes("../Setup.ini");
+    EXPECT_NE(setup.find("AudioDriver = Hotel\r\n"), std::string::npos) << setup;
+    EXPECT_TRUE(ApplySetupLine("AudioDriver = Hotel"));
+    EXPECT_EQ(Settings[AudioDriver], 7);
 }
 
 TEST_F(Panel, SlidersFollowTheHeldButtonAndSnapAtTheEnds)
@@ -503,7 +573,7 @@ TEST_F(Panel, ScreenshotIsLoggedSavedAtWindowSizeAndTheGameFolderComesBack)
     EXPECT_EQ(Screenshots().size(), 2u);
 }
 
-TEST_F(Panel, FailedScreenshotLogsZeroStillTellsThePlayerAndComesBack)
+TEST_F(Panel, FailedScreenshotLogsWhyAndZeroTellsThePlayerAndComesBack)
 {
     Start(800, 600);
     CloseGraphics(); // nothing to read back
@@ -512,9 +582,11 @@ TEST_F(Panel, FailedScreenshotLogsZeroStillTellsThePlayerAndComesBack)
     EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), folder / "Files/271"));
     EXPECT_TRUE(Screenshots().empty());
     std::string log = LogSince();
-    EXPECT_NE(log.find("\r\n\tSaved Screenshot 0\r\n\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\r\n\tCould not save the screenshot: no picture to save\r\n\tSaved Screenshot 0\r\n\r\n"),
+              std::string::npos)
+        << log;
     ASSERT_FALSE(MessageList.empty());
-    EXPECT_EQ(MessageList.back().txt, "Saved Screenshot");
+    EXPECT_EQ(MessageList.back().txt, ScreenshotFailedMessage);
 }
 
 TEST_F(Panel, ScreenshotHoldsThePopupsButNotPanelOverlayPointerOrMessages)

@@ -25,6 +25,7 @@ TEST_F(Program, StartsQuitsAndLogsItsHeaderAndSetupLines)
     std::vector<std::string> lines = LogLines();
     const std::vector<std::string> setup = {"\tReading Setup File",
                                             "Setting Audio Driver",
+                                            "\tAudio Output : FreeAudio silent",
                                             "Set Audio Driver",
                                             "",
                                             "\tRequested Resolution : 160x120",

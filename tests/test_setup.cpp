@@ -146,7 +146,8 @@ TEST_F(Setup, LoadLogsItsLinesAndPicksTheDriver)
     CloseLog();
     std::string log = ReadBytes("Debug.txt");
     EXPECT_EQ(log, "\tReading Setup File\r\n\tSetting to Fullscreen\r\n\tDirectX 9 Mode\r\n"
-                   "\tAssuming Emergency Slow System values.\r\nSetting Audio Driver\r\nSet Audio Driver\r\n\r\n"
+                   "\tAssuming Emergency Slow System values.\r\nSetting Audio Driver\r\n"
+                   "\tAudio Output : FreeAudio silent\r\nSet Audio Driver\r\n\r\n"
                    "\tRequested Resolution : 1024x600\r\n\tSetup Loaded\r\n\r\n");
     EXPECT_EQ(Settings[AudioDriver], 0); // the first "Free" output of the platform's list
 }

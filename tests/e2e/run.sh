@@ -78,4 +78,11 @@ grep -qxF $'Key=10,81\r' "$setup" || fail "Setup.ini lacks player 1's new Button
 [ ! -e "$work/Files/271/crash.dat" ] || fail "crash marker left behind"
 records="$("$read_scores" "$work/Files/271")" || fail "score file unreadable"
 [ "$records" = "0|Tester|0|0" ] || fail "score file holds: $records"
+# The audio libraries keep their probing to themselves (without a sound card
+# ALSA and sndio printed about ten lines on every start); the log says which
+# output was chosen instead.
+if grep -q -e '^ALSA lib' -e "^couldn't open" "$out"; then
+  fail "the audio libraries printed on the terminal: $(head -n 3 "$out")"
+fi
+grep -q $'^\tAudio Output : .*\r$' "$log" || fail "the log does not name the audio output"
 echo "End-to-end: title reached, a game played and named, closed through the closing screen, exit 0, log and settings written."

@@ -2,8 +2,10 @@
 # What `cmake --install` puts around the program, checked with the desktop's
 # own validators: the desktop entry (desktop-file-validate), the AppStream
 # metadata (appstreamcli validate --no-net), the icons at every size named by
-# the one desktop id, the manual page, the fonts' licence texts, and a data
-# tree holding only what the game reads. Usage: files.sh BUILD_DIR APP_ID
+# the one desktop id, the compressed manual page with every option and exit
+# status, the fonts' licence texts, a data tree holding only what the game
+# reads, and a manifest from which an uninstall removes every file and link.
+# Usage: files.sh BUILD_DIR APP_ID
 set -euo pipefail
 build="$1"
 id="$2"
@@ -34,8 +36,24 @@ for size in 48 64 128 256; do
 done
 
 [ -x "$prefix/bin/knotrunner" ] || fail "no bin/knotrunner"
-[ -s "$prefix/share/man/man6/knotrunner.6" ] || fail "no manual page"
-grep -q '^\.TH KNOTRUNNER 6' "$prefix/share/man/man6/knotrunner.6" || fail "the manual page has no title line"
+man="$prefix/share/man/man6/knotrunner.6.gz"
+[ -s "$man" ] || fail "no compressed manual page"
+[ ! -e "$prefix/share/man/man6/knotrunner.6" ] || fail "an uncompressed manual page beside the compressed one"
+gzip -t "$man" || fail "the manual page is not valid gzip"
+page="$(gzip -dc "$man")"
+grep -q '^\.TH KNOTRUNNER 6' <<<"$page" || fail "the manual page has no title line"
+# Every option the program offers is described, and every exit status.
+options="$("$prefix/bin/knotrunner" --help | grep -o '^  --[a-z-]*')"
+[ -n "$options" ] || fail "knotrunner --help lists no options"
+for option in $options; do
+  grep -qF -- "${option//-/\\-}" <<<"$page" || fail "the manual page does not describe $option"
+done
+for status in 0 1 2 3; do
+  grep -A1 -x '\.TP' <<<"$page" | grep -qx "\.B $status" || fail "the manual page does not explain exit status $status"
+done
+for file in Knotrunner.lock replays/; do
+  grep -qF "$file" <<<"$page" || fail "the manual page does not name $file"
+done
 for package in fonts-dejavu-core fonts-comfortaa fonts-open-sans fonts-vollkorn; do
   [ -s "$prefix/share/doc/knotrunner/fonts/$package.copyright" ] || fail "no licence text of $package"
 done
@@ -47,7 +65,21 @@ for file in Common/icons.png Common/lumbrix.png Common/Brackwell.png Common/open
             271/logo.png 271/grass.png 271/gfx.png 271/badges.png 271/002.wav 271/098.wav; do
   [ -s "$data/$file" ] || fail "the data tree lacks $file"
 done
+for font in SVBasicManual November "Blue Highway" Brasslock; do
+  [ -L "$data/Common/$font.ttf" ] || fail "the font $font.ttf is not a link to its Debian package's file"
+done
 stray="$(cd "$data" && find . -name Setup.ini -o -name Debug.txt -o -name nuscores.dat -o -name crash.dat -o -name '*.tmp';
          find . -maxdepth 1 -name '*.png')"   # screenshots land directly in Files/
 [ -z "$stray" ] || fail "the data tree holds files the game writes: $stray"
+# The manifest lists everything the install made, links included: removing
+# its files leaves nothing but empty folders.
+manifest="$build/install_manifest.txt"
+[ -s "$manifest" ] || fail "no install manifest"
+grep -qF "/share/knotrunner/Files/Common/Brasslock.ttf" "$manifest" || fail "the manifest leaves out the font links"
+while IFS= read -r file || [ -n "$file" ]; do   # the manifest has no final newline
+  case "$file" in "$prefix"/*) rm -f -- "$file" ;; *) fail "the manifest names $file outside the prefix" ;; esac
+done <"$manifest"
+left="$(find "$prefix" ! -type d)"
+[ -z "$left" ] || fail "removing the manifest's files leaves: $left"
+
 echo "Installed files: desktop entry and metadata valid, icons, manual page, licences and data tree in place."
