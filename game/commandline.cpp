@@ -31,7 +31,7 @@ const std::array<OptionRow, 7> Options = {{
      [](CommandLine& l, const std::string&) { l.fullScreenThisRun = 0; }},
     {"--fullscreen", "", "play full screen this time (the saved setting stays)",
      [](CommandLine& l, const std::string&) { l.fullScreenThisRun = 1; }},
-    {"--user-dir", "DIR", "write settings, log, scores and screenshots under DIR",
+    {"--user-dir", "DIR", "write settings, log, scores, replays and screenshots in DIR/Files/",
      [](CommandLine& l, const std::string& value) { l.userDir = value; }},
     {"--replay", "FILE", "watch a recorded game, then play as usual",
      [](CommandLine& l, const std::string& value) {
