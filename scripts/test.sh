@@ -1,29 +1,48 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the normal build, the
-# same suite built with AddressSanitizer and UndefinedBehaviorSanitizer (any
-# finding fails), and a bounded fuzzing run of every reader of outside data.
-# Tests that need a display (OpenGL back ends, the end-to-end run) get a
-# virtual X server; the install tests start their own, open to the unprivileged
-# user they play as, and the Debian package test installs and removes the
-# package for real (it is skipped when not run as root).
+# Installs what is missing, builds, and runs every test: the normal build's
+# whole suite; the in-process tests and the real program's hostile paths
+# (lost display, signals, a second copy, unwritable folders) again built with
+# clang's AddressSanitizer and UndefinedBehaviorSanitizer (any finding fails);
+# the soak; and a bounded fuzzing run of every reader of outside data from
+# the same clang build. Tests that need a display get a virtual X server; the
+# install tests start their own, open to the unprivileged user they play as,
+# and the Debian package test installs and removes the package for real (it
+# is skipped when not run as root). Each stage prints its time.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
 xvfb() { xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
 timed() { local start=$SECONDS; "$@"; echo "($(( SECONDS - start )) s: $*)"; }
+started=$SECONDS
 
 timed bash "$root/scripts/build.sh"
-(cd "$root/build" && timed xvfb ctest --output-on-failure -j 2 -E '^Soak$')
-# The soak on its own, so its frame and heap figures show in the log.
-(cd "$root/build" && timed ./tests/soak_test)
+
+# The clang build (sanitizers and fuzz targets) compiles at low priority
+# while the normal suite runs: its end-to-end tests mostly wait on the game.
+asan="$root/build-asan"
+build_asan() {
+  CC=clang CXX=clang++ cmake -S "$root" -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKNOTRUNNER_SANITIZE=ON \
+    -DKNOTRUNNER_FUZZ=ON -DKNOTRUNNER_BENCH=OFF >/dev/null
+  nice -n 19 cmake --build "$asan" -j "$(nproc)" >"$asan.log" 2>&1 || { tail -40 "$asan.log"; return 1; }
+}
+start_asan=$SECONDS
+build_asan &
+asan_pid=$!
+(cd "$root/build" && timed xvfb ctest --output-on-failure -j 2 -LE soak)
+wait "$asan_pid"
+echo "($(( SECONDS - start_asan )) s: the sanitizer build, beside the normal suite)"
 
 # Leaks inside system libraries are suppressed; everything else fails the run.
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-timed cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKNOTRUNNER_SANITIZE=ON \
-  -DKNOTRUNNER_BENCH=OFF >/dev/null
-timed cmake --build "$root/build-asan" -j "$(nproc)"
-# The soak runs once, in the normal build above: sanitized it would take too long.
-(cd "$root/build-asan" && timed xvfb ctest --output-on-failure -j 2 -E '^Soak$')
+# Every in-process test, and the paths only the real program reaches.
+(cd "$asan" && timed xvfb ctest --output-on-failure -j 2 -L unit)
+(cd "$asan" && timed xvfb ctest --output-on-failure -R '^(EndToEndHostile|EndToEndEdges|CommandLine)$')
 
-timed bash "$root/scripts/fuzz.sh" 30
+# The soak (single-threaded, on the virtual clock) beside the fuzzers; the
+# soak's frame and heap figures show in its own output.
+(cd "$root/build" && timed ./tests/soak_test) &
+soak_pid=$!
+KNOTRUNNER_FUZZ_BUILD="$asan" timed bash "$root/scripts/fuzz.sh" 30
+wait "$soak_pid"
+echo "(all stages: $(( SECONDS - started )) s)"
