@@ -399,6 +399,13 @@ int64_t FileSize(const std::string& path)
     return static_cast<int64_t>(st.st_size);
 }
 
+int64_t FileWrittenNanos(const std::string& path)
+{
+    struct stat st {};
+    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 std::vector<std::string> ListFolder(const std::string& path)
 {
     std::vector<std::string> names;

@@ -10,7 +10,10 @@
 #include "platform.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -20,9 +23,11 @@ bool LoadedOnce = false; // set by the first LoadScores of a run
 std::string UnreadableIn;
 // Records this run took out of the list on purpose: a save does not bring
 // them back from the file.
-std::vector<Scores> Pruned;
+std::set<RecordKey> Pruned;
 // A finished game whose name is still being typed.
 std::optional<Scores> HeldGame;
+// The game stored last: a save that must shrink the file never drops it.
+std::optional<RecordKey> NewestGame;
 
 std::string JoinedBest(const Scores& record)
 {
@@ -54,16 +59,6 @@ std::list<Scores> ReadRecords(const TStream& in)
     return records;
 }
 
-bool SameRecord(const Scores& a, const Scores& b)
-{
-    return a.Timestamp == b.Timestamp && a.Name == b.Name && a.Score == b.Score;
-}
-
-bool Holds(const std::list<Scores>& list, const Scores& r)
-{
-    return std::any_of(list.begin(), list.end(), [&r](const Scores& x) { return SameRecord(x, r); });
-}
-
 // Adds to the list what the file holds now and the list lacks (another copy
 // of the game may have saved since): false when the file is there but cannot
 // be read, and so must not be replaced.
@@ -75,34 +70,67 @@ bool MergeFileRecords()
     ReadLine(in); // the credentials: the ones in memory are kept
     std::list<Scores> onDisk = ReadRecords(in);
     CloseStream(in);
+    // A set of what the list holds: one look-up per record of the file, not
+    // a walk of the list, so large files merge in N log N.
+    std::set<RecordKey> held;
+    for (const Scores& r : LocalScores) held.insert(KeyOf(r));
     for (Scores& r : onDisk) {
-        bool pruned = std::any_of(Pruned.begin(), Pruned.end(), [&r](const Scores& x) { return SameRecord(x, r); });
-        if (!pruned && !Holds(LocalScores, r)) LocalScores.push_back(std::move(r));
+        RecordKey key = KeyOf(r);
+        if (Pruned.count(key) == 0 && held.insert(key).second) LocalScores.push_back(std::move(r));
     }
     return true;
 }
 
+int64_t LineBytes(const std::string& plain) { return 2 * (static_cast<int64_t>(plain.size()) + 12) + 2; }
+
+Scores HeldGameAsSaved()
+{
+    Scores held = *HeldGame;
+    held.Name = StorableName(PlayerName);
+    return held;
+}
+
+// Leaves out what would take the file past the size its reader accepts, and
+// forgets it for good: a file the next start refuses would lose everything.
+void FitIntoLimit(std::list<Scores>& written, const RecordKey& keep)
+{
+    int64_t room = ScoreFileLimit - LineBytes(LoginName + "|" + LoginPassword);
+    std::vector<Scores> dropped = PruneToFit(written, room, keep);
+    if (dropped.empty()) return;
+    std::set<RecordKey> gone;
+    for (const Scores& r : dropped) gone.insert(KeyOf(r));
+    Pruned.insert(gone.begin(), gone.end());
+    LocalScores.remove_if([&gone](const Scores& r) { return gone.count(KeyOf(r)) > 0; });
+    Log("The score file would outgrow " + std::to_string(ScoreFileLimit) + " bytes: " +
+        std::to_string(dropped.size()) + " old records were left out.");
+}
+
 std::vector<std::string> ScoreFileLines()
 {
-    std::vector<std::string> lines = {Scramble(LoginName + "|" + LoginPassword, GameCode)};
     SortScores(LocalScores);
     std::list<Scores> written = LocalScores;
+    RecordKey keep = NewestGame ? *NewestGame : RecordKey{};
     if (HeldGame) {
         // Saved under the name typed so far, should the program end now. That
         // provisional record is superseded by the named one later, so no
         // save takes it back from the file.
-        Scores held = *HeldGame;
-        held.Name = StorableName(PlayerName);
-        Pruned.push_back(held);
+        Scores held = HeldGameAsSaved();
+        keep = KeyOf(held);
+        Pruned.insert(keep);
         written.push_front(held);
         SortScores(written);
     }
+    FitIntoLimit(written, keep);
+    std::vector<std::string> lines = {Scramble(LoginName + "|" + LoginPassword, GameCode)};
+    lines.reserve(written.size() + 1);
     for (const Scores& record : written)
         if (record.GameMode >= 0) lines.push_back(Scramble(RecordLine(record), ""));
     return lines;
 }
 
 } // namespace
+
+RecordKey KeyOf(const Scores& r) { return {r.Timestamp, r.Name, r.Score}; }
 
 void StartScores()
 {
@@ -112,6 +140,7 @@ void StartScores()
     UnreadableIn.clear();
     Pruned.clear();
     HeldGame.reset();
+    NewestGame.reset();
     MakeDefaultKey();
 }
 
@@ -131,7 +160,7 @@ bool ParseRecordLine(const std::string& line, Scores& record)
     auto field = [&main](int n) { return SplitField(main, "|", n); };
     record = Scores::New();
     record.Score = TextToInt64(field(1));
-    record.Name = Trim(field(2));
+    record.Name = CutName(field(2));
     record.Badges = AbsTextToInt(field(3));
     record.Timestamp = TextToInt64(field(4));
     record.Level = AbsTextToInt(field(5));
@@ -155,7 +184,7 @@ void LoadScores()
     }
     ReadHeader(in);
     LocalScores = ReadRecords(in);
-    if (!LocalScores.empty()) PlayerName = LocalScores.front().Name; // the name used last
+    if (!LocalScores.empty()) PlayerName = LocalScores.front().Name; // the name used last, already cut
     CloseStream(in);
     SortScores(LocalScores);
 }
@@ -181,14 +210,49 @@ void ReloadScores()
 
 void HoldUnnamedGame(const Scores& record) { HeldGame = record; }
 
-void NotePrunedRecord(const Scores& record) { Pruned.push_back(record); }
+std::optional<Scores> HeldGameRecord()
+{
+    if (!HeldGame) return std::nullopt;
+    return HeldGameAsSaved();
+}
+
+void NotePrunedRecord(const Scores& record) { Pruned.insert(KeyOf(record)); }
 
 void RecordFinishedGame(const Scores& record)
 {
     HeldGame.reset();
     Scores stored = record;
     stored.Name = StorableName(record.Name);
+    NewestGame = KeyOf(stored);
     LocalScores.push_back(std::move(stored));
     SortScores(LocalScores);
     SaveScores();
+}
+
+std::vector<Scores> PruneToFit(std::list<Scores>& records, int64_t maxBytes, const RecordKey& keep)
+{
+    int64_t total = 0;
+    for (const Scores& r : records) total += LineBytes(RecordLine(r));
+    std::vector<Scores> dropped;
+    if (total <= maxBytes) return dropped;
+    // The 25 best of each table are what the panel ranks; they go last.
+    std::map<std::tuple<int32_t, int32_t, int32_t>, std::vector<const Scores*>> tables;
+    for (const Scores& r : records) tables[{r.GameMode, r.Level, r.GameFlags}].push_back(&r);
+    std::set<const Scores*> ranked;
+    for (auto& [table, members] : tables) {
+        size_t n = std::min(members.size(), static_cast<size_t>(RankingRows));
+        std::partial_sort(members.begin(), members.begin() + static_cast<std::ptrdiff_t>(n), members.end(),
+                          [](const Scores* a, const Scores* b) { return a->Score > b->Score; });
+        ranked.insert(members.begin(), members.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    // Oldest first: first those outside every ranking, then any but the kept one.
+    for (bool takeRanked : {false, true})
+        for (auto it = records.end(); it != records.begin() && total > maxBytes;) {
+            --it;
+            if ((!takeRanked && ranked.count(&*it) > 0) || KeyOf(*it) == keep) continue;
+            total -= LineBytes(RecordLine(*it));
+            dropped.push_back(std::move(*it));
+            it = records.erase(it);
+        }
+    return dropped;
 }

@@ -21,10 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <limits>
 #include <list>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -515,6 +517,98 @@ TEST_F(ScoreRecords, StartUpReloadDoesNotOverwriteTheFileWithAnEmptyList)
     ReloadScores();
     EXPECT_EQ(ReadBytes(ScoreFile), saved);
     EXPECT_EQ(LocalScores.size(), 1u);
+}
+
+// A file as large as its reader accepts, whose newest record carries a 12 MB
+// name: the name is cut on loading, so the name entry offers a short one and
+// the file the next save writes is small and reads back.
+TEST_F(ScoreRecords, AnOversizedNameIsCutOnLoadingAndTheSavedFileReadsBack)
+{
+    const std::string giant(12 * 1024 * 1024, 'n');
+    std::vector<std::string> lines = {Scramble("u|p", GameCode), Scramble(RecordLine(Record(9, 200, giant)), ""),
+                                      Scramble(RecordLine(Record(4, 100, "Old")), "")};
+    WriteBytes(ScoreFile, JoinLines(lines));
+    ASSERT_LE(FileSize(ScoreFile), ScoreFileLimit);
+    LoadScores();
+    ASSERT_EQ(LocalScores.size(), 2u);
+    EXPECT_EQ(LocalScores.front().Name, std::string(MaxNameLength, 'n'));
+    EXPECT_EQ(PlayerName, std::string(MaxNameLength, 'n'));
+
+    PlayerName = giant; // however it got there, the entry takes no more
+    RecordFinishedGame(FinishedGameRecord(7, 0, 0));
+    EXPECT_EQ(LocalScores.front().Name, std::string(MaxNameLength, 'n'));
+    EXPECT_LT(FileSize(ScoreFile), 4096);
+    StartScores();
+    LoadScores();
+    std::vector<std::string> names;
+    for (const Scores& r : LocalScores) names.push_back(r.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{std::string(MaxNameLength, 'n'), std::string(MaxNameLength, 'n'), "Old"}));
+}
+
+// Past the reader's limit a save leaves records out: the oldest outside every
+// table's 25 best first, then the oldest of the rest, never the game just
+// stored.
+TEST_F(ScoreRecords, AFileThatWouldOutgrowTheLimitLosesItsLeastValuableRecords)
+{
+    // Newest first; the older, the better the score, so the 25 oldest are
+    // the table's best and the 5 newest are outside the ranking.
+    std::list<Scores> all;
+    for (int i = 0; i < 30; ++i) all.push_back(Record(100 + i, 1000 - i, "p" + std::to_string(i)));
+    auto bytes = [](const Scores& r) { return static_cast<int64_t>(Scramble(RecordLine(r), "").size()) + 2; };
+    struct Case {
+        const char* what;
+        std::vector<int> dropped; // by age: 0 is the newest
+    };
+    for (const Case& c : {Case{"none", {}}, Case{"unranked only", {4, 3, 2}},
+                          Case{"then ranked, oldest first", {4, 3, 2, 1, 29, 28, 27}}}) {
+        std::list<Scores> records = all;
+        int64_t room = 0;
+        int i = 0;
+        for (const Scores& r : all)
+            if (std::find(c.dropped.begin(), c.dropped.end(), i++) == c.dropped.end()) room += bytes(r);
+        std::vector<Scores> dropped = PruneToFit(records, room, KeyOf(all.front()));
+        std::vector<int> ages;
+        for (const Scores& r : dropped) ages.push_back(static_cast<int>(1000 - r.Timestamp));
+        EXPECT_EQ(ages, c.dropped) << c.what;
+        EXPECT_EQ(records.size(), all.size() - c.dropped.size()) << c.what;
+        EXPECT_EQ(KeyOf(records.front()), KeyOf(all.front())) << c.what;
+    }
+    std::list<Scores> records = all;
+    PruneToFit(records, 0, KeyOf(all.front()));
+    ASSERT_EQ(records.size(), 1u) << "with no room at all only the kept record stays";
+    EXPECT_EQ(records.front().Name, "p0");
+}
+
+// 100,000 records in a table the title never shows, another copy's file
+// holding half of them and 50,000 more: the save keeps every record exactly
+// once (the speed is the benchmark's business).
+TEST_F(ScoreRecords, AHundredThousandRecordsMergeOnSaveWithEachKeptOnce)
+{
+    constexpr int Count = 100000;
+    auto made = [](int i) {
+        Scores r = Record(i % 977, 65118004205 + i / 2, "P" + std::to_string(i % 300), i % 3);
+        r.Level = 7;
+        return r;
+    };
+    for (int i = 0; i < Count; ++i) LocalScores.push_back(made(i));
+    ASSERT_TRUE(SaveScores());
+    StartScores();
+    LoadScores();
+    ASSERT_EQ(LocalScores.size(), static_cast<size_t>(Count));
+    // This copy: the newer half and 50,000 games of its own; one record it pruned.
+    LocalScores.clear();
+    for (int i = Count / 2; i < Count + Count / 2; ++i) LocalScores.push_back(made(i));
+    NotePrunedRecord(made(3));
+    ASSERT_TRUE(SaveScores());
+
+    StartScores();
+    LoadScores();
+    std::set<RecordKey> expected, seen;
+    for (int i = 0; i < Count + Count / 2; ++i)
+        if (i != 3) expected.insert(KeyOf(made(i)));
+    for (const Scores& r : LocalScores) seen.insert(KeyOf(r));
+    EXPECT_EQ(LocalScores.size(), expected.size());
+    EXPECT_TRUE(seen == expected);
 }
 
 // ---------------------------------------------------------------------------
