@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -24,9 +25,26 @@
 
 namespace {
 
-double Seconds(std::chrono::steady_clock::time_point since)
+// Wall time and this process's CPU time of one step: on a busy machine the
+// wall time grows with the others' load, the CPU time much less.
+struct Timer {
+    std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+    std::clock_t cpu = std::clock();
+};
+
+struct Took {
+    double wall, cpu;
+};
+
+Took Since(const Timer& t)
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t.wall).count(),
+            static_cast<double>(std::clock() - t.cpu) / CLOCKS_PER_SEC};
+}
+
+void Print(const char* what, Took took)
+{
+    std::printf("%-20s %7.3f s wall %7.3f s CPU\n", what, took.wall, took.cpu);
 }
 
 Scores Made(int i)
@@ -64,34 +82,43 @@ int main(int argc, char** argv)
     }
     StartScores();
     for (int i = 0; i < count; ++i) LocalScores.push_back(Made(i));
-    auto t = std::chrono::steady_clock::now();
+    Timer t;
     SaveScores();
-    double firstSave = Seconds(t);
+    Took firstSave = Since(t);
     int64_t bytes = FileSize(ScoreFile);
 
     StartScores();
-    t = std::chrono::steady_clock::now();
+    t = Timer();
     LoadScores();
-    double load = Seconds(t);
+    Took load = Since(t);
     bool loaded = Whole(count);
 
-    t = std::chrono::steady_clock::now();
+    t = Timer();
     RecordFinishedGame(Made(count)); // merges the file's records, then saves
-    double gameSave = Seconds(t);
-    t = std::chrono::steady_clock::now();
+    Took gameSave = Since(t);
+    t = Timer();
     SaveScores(); // at quit
-    double quitSave = Seconds(t);
+    Took quitSave = Since(t);
+    // Another copy of the game wrote the file meanwhile (the same records,
+    // a new file): the save reads and merges all of it.
+    std::filesystem::copy_file(ScoreFile, "copy.dat");
+    std::filesystem::rename("copy.dat", ScoreFile);
+    t = Timer();
+    RecordFinishedGame(Made(count + 1));
+    Took mergedSave = Since(t);
 
     StartScores();
     LoadScores();
-    bool saved = Whole(count + 1);
+    bool saved = Whole(count + 2);
     std::printf("records %d, file %.1f MB\n", count, static_cast<double>(bytes) / (1 << 20));
-    std::printf("first save          %7.3f s\n", firstSave);
-    std::printf("load (start-up)     %7.3f s\n", load);
-    std::printf("merge + save (game) %7.3f s\n", gameSave);
-    std::printf("merge + save (quit) %7.3f s\n", quitSave);
-    std::printf("load + merge + save %7.3f s (bar: under 1 s)%s\n", load + gameSave,
-                load + gameSave < 1 ? "" : "  MISSED");
+    Print("first save", firstSave);
+    Print("load (start-up)", load);
+    Print("merge + save (game)", gameSave);
+    Print("save (quit)", quitSave);
+    Print("full merge + save", mergedSave);
+    Took sum{load.wall + mergedSave.wall, load.cpu + mergedSave.cpu};
+    Print("load + merge + save", sum);
+    std::printf("bar: under 1 s - %s\n", sum.wall < 1 ? "met" : sum.cpu < 1 ? "met in CPU time, not in wall time" : "MISSED");
     std::printf("records whole: %s\n", loaded && saved ? "yes" : "NO");
     std::filesystem::remove_all(folder);
     return loaded && saved ? 0 : 1;

@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <tuple>
 
 namespace {
@@ -26,17 +27,30 @@ std::string UnreadableIn;
 std::set<RecordKey> Pruned;
 // A finished game whose name is still being typed.
 std::optional<Scores> HeldGame;
+// The file as this run last read or wrote it: while it is unchanged, a save
+// has nothing to take in from it.
+struct FileMark {
+    std::string folder;
+    int64_t bytes = -1, written = -1;
+};
+FileMark Known;
+
+FileMark MarkOf(const std::string& path) { return {CurrentFolder(), FileSize(path), FileWrittenNanos(path)}; }
+
+bool Unchanged(const FileMark& a, const FileMark& b)
+{
+    return a.bytes >= 0 && a.folder == b.folder && a.bytes == b.bytes && a.written == b.written;
+}
+
 // The game stored last: a save that must shrink the file never drops it.
 std::optional<RecordKey> NewestGame;
 
-std::string JoinedBest(const Scores& record)
+void JoinBest(const Scores& record, std::string& text)
 {
-    std::string text;
     for (size_t k = 1; k < BestSlots; ++k) {
         if (k > 1) text += "|";
         text += std::to_string(record.Best[k]);
     }
-    return text;
 }
 
 void ReadHeader(const TStream& in)
@@ -65,6 +79,7 @@ std::list<Scores> ReadRecords(const TStream& in)
 bool MergeFileRecords()
 {
     if (PathKind(ScoreFile) == 0) return true;
+    if (Unchanged(Known, MarkOf(ScoreFile))) return true;
     TStream in = OpenRead(ScoreFile, ScoreFileLimit);
     if (!in) return false;
     ReadLine(in); // the credentials: the ones in memory are kept
@@ -79,6 +94,33 @@ bool MergeFileRecords()
         if (Pruned.count(key) == 0 && held.insert(key).second) LocalScores.push_back(std::move(r));
     }
     return true;
+}
+
+std::string_view TrimmedView(std::string_view text)
+{
+    size_t a = 0, b = text.size();
+    while (a < b && static_cast<unsigned char>(text[a]) < 33) ++a;
+    while (b > a && static_cast<unsigned char>(text[b - 1]) < 33) --b;
+    return text.substr(a, b - a);
+}
+
+// The fields of the trimmed text at the separator.
+std::vector<std::string_view> Fields(std::string_view text, std::string_view separator)
+{
+    std::vector<std::string_view> fields;
+    text = TrimmedView(text);
+    for (size_t at = 0;;) {
+        size_t found = text.find(separator, at);
+        fields.push_back(text.substr(at, found == std::string_view::npos ? std::string_view::npos : found - at));
+        if (found == std::string_view::npos) return fields;
+        at = found + separator.size();
+    }
+}
+
+// Field n (from 1), or "-+-" beyond the last.
+std::string_view FieldOf(const std::vector<std::string_view>& fields, size_t n)
+{
+    return n >= 1 && n <= fields.size() ? fields[n - 1] : std::string_view("-+-");
 }
 
 int64_t LineBytes(const std::string& plain) { return 2 * (static_cast<int64_t>(plain.size()) + 12) + 2; }
@@ -120,11 +162,20 @@ std::vector<std::string> ScoreFileLines()
         written.push_front(held);
         SortScores(written);
     }
-    FitIntoLimit(written, keep);
-    std::vector<std::string> lines = {Scramble(LoginName + "|" + LoginPassword, GameCode)};
-    lines.reserve(written.size() + 1);
+    std::vector<std::string> plain;
+    plain.reserve(written.size());
+    int64_t total = LineBytes(LoginName + "|" + LoginPassword);
     for (const Scores& record : written)
-        if (record.GameMode >= 0) lines.push_back(Scramble(RecordLine(record), ""));
+        if (record.GameMode >= 0) total += LineBytes(plain.emplace_back(RecordLine(record)));
+    if (total > ScoreFileLimit) {
+        FitIntoLimit(written, keep);
+        plain.clear();
+        for (const Scores& record : written)
+            if (record.GameMode >= 0) plain.push_back(RecordLine(record));
+    }
+    std::vector<std::string> lines = {Scramble(LoginName + "|" + LoginPassword, GameCode)};
+    lines.reserve(plain.size() + 1);
+    for (const std::string& line : plain) lines.push_back(Scramble(line, ""));
     return lines;
 }
 
@@ -141,33 +192,43 @@ void StartScores()
     Pruned.clear();
     HeldGame.reset();
     NewestGame.reset();
+    Known = FileMark{};
     MakeDefaultKey();
 }
 
 std::string RecordLine(const Scores& r)
 {
-    std::string main = std::to_string(r.Score) + "|" + r.Name + "|" + std::to_string(r.Badges) + "|" +
-                       std::to_string(r.Timestamp) + "|" + std::to_string(r.Level) + "|" + std::to_string(r.GameMode) +
-                       "|" + std::to_string(r.GameFlags) + "|" + std::to_string(r.Quit);
-    return main + ScoreSalt + JoinedBest(r);
+    std::string line;
+    line.reserve(r.Name.size() + 160);
+    for (const std::string& part : {std::to_string(r.Score), r.Name, std::to_string(r.Badges),
+                                    std::to_string(r.Timestamp), std::to_string(r.Level), std::to_string(r.GameMode),
+                                    std::to_string(r.GameFlags)})
+        line.append(part).append("|");
+    line.append(std::to_string(r.Quit)).append(ScoreSalt);
+    JoinBest(r, line);
+    return line;
 }
 
 bool ParseRecordLine(const std::string& line, Scores& record)
 {
-    std::string main = SplitField(line, ScoreSalt, 1);
-    if (FindText(main, "|") == 0) return false;
-    std::string best = SplitField(line, ScoreSalt, 2);
-    auto field = [&main](int n) { return SplitField(main, "|", n); };
+    // One pass over the line per separator, read as SplitField would read
+    // it field by field: the text trimmed, a missing field "-+-" (which
+    // counts 0).
+    std::vector<std::string_view> parts = Fields(line, ScoreSalt);
+    std::vector<std::string_view> main = Fields(parts[0], "|");
+    if (main.size() < 2) return false;
+    std::vector<std::string_view> best = Fields(FieldOf(parts, 2), "|");
+    auto number = [&main](size_t n) { return std::string(FieldOf(main, n)); };
     record = Scores::New();
-    record.Score = TextToInt64(field(1));
-    record.Name = CutName(field(2));
-    record.Badges = AbsTextToInt(field(3));
-    record.Timestamp = TextToInt64(field(4));
-    record.Level = AbsTextToInt(field(5));
-    record.GameMode = AbsTextToInt(field(6));
-    record.GameFlags = AbsTextToInt(field(7));
-    record.Quit = AbsTextToInt(field(8));
-    for (int k = 1; k < BestSlots; ++k) record.Best[static_cast<size_t>(k)] = AbsTextToInt(SplitField(best, "|", k));
+    record.Score = TextToInt64(number(1));
+    record.Name = CutName(std::string(main[1]));
+    record.Badges = AbsTextToInt(number(3));
+    record.Timestamp = TextToInt64(number(4));
+    record.Level = AbsTextToInt(number(5));
+    record.GameMode = AbsTextToInt(number(6));
+    record.GameFlags = AbsTextToInt(number(7));
+    record.Quit = AbsTextToInt(number(8));
+    for (size_t k = 1; k < BestSlots; ++k) record.Best[k] = AbsTextToInt(std::string(FieldOf(best, k)));
     return true;
 }
 
@@ -182,11 +243,13 @@ void LoadScores()
         UnreadableIn = CurrentFolder();
         return;
     }
+    FileMark mark = MarkOf(ScoreFile);
     ReadHeader(in);
     LocalScores = ReadRecords(in);
     if (!LocalScores.empty()) PlayerName = LocalScores.front().Name; // the name used last, already cut
     CloseStream(in);
     SortScores(LocalScores);
+    Known = mark;
 }
 
 bool SaveScores()
@@ -195,7 +258,10 @@ bool SaveScores()
     // (the platform's SaveFileLines), and it keeps every record another copy
     // of the game saved meanwhile.
     bool mayWrite = (UnreadableIn.empty() || CurrentFolder() != UnreadableIn) && MergeFileRecords();
-    if (mayWrite && SaveFileLines(ScoreFile, ScoreTempFile, ScoreFileLines()) != NotSaved) return true;
+    if (mayWrite && SaveFileLines(ScoreFile, ScoreTempFile, ScoreFileLines()) != NotSaved) {
+        Known = MarkOf(ScoreFile);
+        return true;
+    }
     Log("Could not write " + ScoreFile + ", the scores were not saved.");
     Call(Up.AddMessage, std::string("Scores could not be saved"), 1);
     return false;
