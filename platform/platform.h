@@ -270,7 +270,9 @@ std::vector<std::string> ListFolder(const std::string& path);    // entry names,
 // if the file grows meanwhile. A pipe at either path fails instead of blocking.
 TStream OpenRead(const std::string& path, int64_t maxBytes = -1);
 TStream OpenWrite(const std::string& path);
-std::string ReadLine(const TStream& stream);
+// A line without its end; with maxLength >= 0, no more than that many of its
+// characters are kept (the rest of the line is still read past).
+std::string ReadLine(const TStream& stream, int64_t maxLength = -1);
 void WriteLine(const TStream& stream, const std::string& text);
 bool Eof(const TStream& stream);
 bool FlushStream(const TStream& stream); // hands buffered bytes to the system; false on failure

@@ -479,13 +479,14 @@ int NextByte(StreamData& s)
 
 } // namespace
 
-std::string ReadLine(const TStream& stream)
+std::string ReadLine(const TStream& stream, int64_t maxLength)
 {
     std::string line;
     if (!stream || !stream->file || stream->writing) return line;
+    size_t most = maxLength < 0 ? std::string::npos : static_cast<size_t>(maxLength);
     for (int c = NextByte(*stream); c != EOF; c = NextByte(*stream)) {
         if (c == 10 || c == 0) break;
-        if (c != 13) line.push_back(static_cast<char>(c));
+        if (c != 13 && line.size() < most) line.push_back(static_cast<char>(c));
     }
     return line;
 }

@@ -17,6 +17,9 @@ namespace {
 constexpr int PauseNone = 0, PauseContinue = 1, PauseQuit = 99;
 constexpr int64_t MaxSeed = 2147483647;
 constexpr size_t FirstRunLine = 10; // the header's lines come before
+constexpr size_t MaxNumberLength = 20; // "-9223372036854775808"
+constexpr size_t MaxRunLine = 4 * MaxNumberLength + 3;
+constexpr int64_t MaxKeptLine = 4096; // of any line read: far beyond the header's and the runs' own
 
 bool Refuse(std::string& reason, const std::string& why)
 {
@@ -49,7 +52,7 @@ std::vector<std::string> Words(const std::string& line)
 // "key value" with a number between low and high.
 bool HeaderNumber(const std::string& line, const std::string& key, int64_t low, int64_t high, int64_t& value)
 {
-    if (line.rfind(key + " ", 0) != 0) return false;
+    if (line.size() > key.size() + 1 + MaxNumberLength || line.rfind(key + " ", 0) != 0) return false;
     return ReadNumber(line.substr(key.size() + 1), value) && value >= low && value <= high;
 }
 
@@ -115,6 +118,7 @@ bool ParseHeader(const std::vector<std::string>& lines, Replay& r, std::string& 
 // "N HELD" or "1 HELD PAUSE SEED".
 bool ParseRun(const std::string& line, ReplayRun& run)
 {
+    if (line.size() > MaxRunLine) return false; // and no copy is made of a huge one
     std::vector<std::string> w = Words(line);
     if (w.size() != 2 && w.size() != 4) return false;
     int64_t frames = 0, held = 0;
@@ -193,7 +197,8 @@ bool ParseReplayFile(const std::string& path, Replay& r, std::string& reason, bo
     if (!in) return Refuse(reason, "cannot open " + path);
     LineSource next = [&in](std::string& line) {
         if (Eof(in)) return false;
-        line = ReadLine(in);
+        // Kept short: one longer than any good line is refused all the same.
+        line = ReadLine(in, MaxKeptLine);
         return true;
     };
     bool ok = ParseReplay(next, r, reason, headerOnly, keepRuns, expectedRuns, count);

@@ -16,6 +16,7 @@
 #include "core/upcalls.h"
 #include "scores/nameentry.h"
 #include "scores/records.h"
+#include "scores/replayfile.h"
 #include "scores/scorefile.h"
 #include "scores/scorepanel.h"
 
@@ -579,32 +580,31 @@ TEST_F(ScoreRecords, AFileThatWouldOutgrowTheLimitLosesItsLeastValuableRecords)
     EXPECT_EQ(records.front().Name, "p0");
 }
 
-// 100,000 records in a table the title never shows, another copy's file
-// holding half of them and 50,000 more: the save keeps every record exactly
-// once (the speed is the benchmark's business).
+// 100,000 records in a table the title never shows: another copy's file
+// holds the older 60,000, this copy the newer 60,000 (20,000 in both). The
+// save keeps every record exactly once (the speed is the benchmark's
+// business).
 TEST_F(ScoreRecords, AHundredThousandRecordsMergeOnSaveWithEachKeptOnce)
 {
-    constexpr int Count = 100000;
+    constexpr int Count = 100000, Shared = 20000, Half = (Count + Shared) / 2;
     auto made = [](int i) {
         Scores r = Record(i % 977, 65118004205 + i / 2, "P" + std::to_string(i % 300), i % 3);
         r.Level = 7;
         return r;
     };
-    for (int i = 0; i < Count; ++i) LocalScores.push_back(made(i));
+    for (int i = 0; i < Half; ++i) LocalScores.push_back(made(i));
     ASSERT_TRUE(SaveScores());
+    // This copy, which never read that file; it pruned one of the file's records.
     StartScores();
-    LoadScores();
-    ASSERT_EQ(LocalScores.size(), static_cast<size_t>(Count));
-    // This copy: the newer half and 50,000 games of its own; one record it pruned.
-    LocalScores.clear();
-    for (int i = Count / 2; i < Count + Count / 2; ++i) LocalScores.push_back(made(i));
+    for (int i = Count - Half; i < Count; ++i) LocalScores.push_back(made(i));
     NotePrunedRecord(made(3));
     ASSERT_TRUE(SaveScores());
+    ASSERT_LE(FileSize(ScoreFile), ScoreFileLimit);
 
     StartScores();
     LoadScores();
     std::set<RecordKey> expected, seen;
-    for (int i = 0; i < Count + Count / 2; ++i)
+    for (int i = 0; i < Count; ++i)
         if (i != 3) expected.insert(KeyOf(made(i)));
     for (const Scores& r : LocalScores) seen.insert(KeyOf(r));
     EXPECT_EQ(LocalScores.size(), expected.size());
@@ -866,6 +866,27 @@ TEST_F(NameEntry, TypedCharactersFromCode32AreAddedAndAClickEnds)
     EXPECT_EQ(LocalScores.front().Name, "Bob \xE9!");
 }
 
+// Characters typed faster than frames come all arrive, in order, before the
+// Enter typed after them ends the entry; a character above code 255 arrives
+// as "?", and the name stops growing at its longest.
+TEST_F(NameEntry, EveryCharacterTypedBeforeEnterArrivesUpToTheLongestName)
+{
+    PlayerName = "Bo";
+    const int32_t t0 = TickMillis();
+    std::vector<int> typed = {'x', 0x263A};
+    for (int i = 0; i < 40; ++i) typed.push_back('a' + i % 26);
+    ScheduleInput(t0 + 300, [typed] {
+        for (int c : typed) InjectChar(c);
+        InjectKey(KeyEnter, true);
+    });
+    ScheduleInput(t0 + 350, [] { InjectKey(KeyEnter, false); });
+    EnterName();
+    std::string expected = "Box?";
+    for (int i = 0; expected.size() < static_cast<size_t>(MaxNameLength); ++i)
+        expected.push_back(static_cast<char>('a' + i % 26));
+    EXPECT_EQ(PlayerName, expected);
+}
+
 // ---------------------------------------------------------------------------
 // The whole program
 
@@ -908,6 +929,46 @@ TEST_F(ScoresAcrossRuns, ATypedNameIsSavedAfterTheGameAndSurvivesAKillAndARestar
     EXPECT_EQ(LocalScores.front().Name, "PlayerKim");
     EXPECT_EQ(LocalScores.front().GameMode, 0);
     EXPECT_EQ(NamesInFile(), std::vector<std::string>{"PlayerKim"});
+}
+
+// A game ended while its name is typed, by leaving at once (a signal, a lost
+// display) or by closing the window: its record is saved under the name
+// typed so far, and its replay with it.
+TEST_F(ScoresAcrossRuns, AGameLeftDuringItsNameEntryKeepsItsReplay)
+{
+    struct Case {
+        const char* what;
+        bool closesWindow;
+        const char* name; // the name offered is the one stored last
+    };
+    for (const Case& c :
+         {Case{"leaving at once", false, "PlayerKi"}, Case{"closing the window", true, "PlayerKiKi"}}) {
+        SCOPED_TRACE(c.what);
+        ClearScheduledInput();
+        Press(20000, KeyZ);
+        Press(21000, KeyLeft, 100); // into the wall after 17 steps
+        for (char ch : std::string("Ki")) ScheduleInput(27000, [ch] { InjectChar(ch); });
+        if (c.closesWindow) {
+            ScheduleInput(27500, [] { InjectCloseRequest(); });
+            Press(30000, KeySpace); // the closing page's press
+            RunToEnd();
+        } else {
+            ScheduleInput(27500, [] {
+                LeaveSaving("termination signal", 0);
+                throw Killed{}; // where the process would end
+            });
+            EXPECT_THROW(RunProgram(options), Killed);
+            std::filesystem::current_path(folder);
+        }
+        ChangeFolder((folder / "Files/271").string());
+        StartScores();
+        LoadScores();
+        ForgetReplayIndex();
+        ASSERT_FALSE(LocalScores.empty());
+        EXPECT_EQ(LocalScores.front().Name, c.name);
+        EXPECT_NE(ReplayForRecord(LocalScores.front()), "");
+        ChangeFolder(folder.string());
+    }
 }
 
 } // namespace
