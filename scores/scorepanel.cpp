@@ -214,7 +214,7 @@ std::string KeyLabel(int code)
     return std::string(1, static_cast<char>(code));
 }
 
-// "Watch replay" for a record that has one: a click on it or the W key
+// "Watch replay" for a record that has one: a click on it or the watch key
 // asks the title to play it.
 void DrawWatchButton(const Scores& e, const Layout& at)
 {

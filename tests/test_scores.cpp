@@ -805,6 +805,35 @@ TEST_F(ScorePanel, TheTabShowsTheTableOfTheChosenDifficulty)
     EXPECT_EQ(Ranking[2], nullptr);
 }
 
+// The key that watches a replay is one no player's binding holds, so steering
+// with a rebound key never starts a replay; with all of them bound, none.
+TEST_F(ScorePanel, TheWatchKeyIsOneNoBindingHolds)
+{
+    ResetBindingDefaults(); // player 1 holds Z X C V
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> bound; // slot, key
+        int key;
+    };
+    const int up2 = ActionsPerPlayer + ActionUp, down3 = 2 * ActionsPerPlayer + ActionDown;
+    const Case cases[] = {
+        {"defaults", {}, int{'R'}},
+        {"W as player 2's Up", {{up2, KeyW}}, 'R'},
+        {"R as player 2's Up", {{up2, 'R'}}, 'P'},
+        {"R and P taken", {{up2, 'R'}, {down3, 'P'}}, 'B'},
+    };
+    for (const Case& c : cases) {
+        ResetBindingDefaults();
+        for (auto [slot, key] : c.bound) KeyBinding[static_cast<size_t>(slot)] = key;
+        EXPECT_EQ(WatchKey(), c.key) << c.what;
+    }
+    int slot = 40;
+    for (int key : {int{'R'}, int{'P'}, int{'B'}, KeyF1 + 4, KeyF1 + 5, KeyF1 + 6, KeyF1 + 7})
+        KeyBinding[static_cast<size_t>(slot++)] = key;
+    EXPECT_EQ(WatchKey(), 0) << "all taken: the mouse only";
+    ResetBindingDefaults();
+}
+
 // ---------------------------------------------------------------------------
 // The name entry
 
