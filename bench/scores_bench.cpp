@@ -42,10 +42,7 @@ Took Since(const Timer& t)
             static_cast<double>(std::clock() - t.cpu) / CLOCKS_PER_SEC};
 }
 
-void Print(const char* what, Took took)
-{
-    std::printf("%-20s %7.3f s wall %7.3f s CPU\n", what, took.wall, took.cpu);
-}
+void Print(const char* what, Took took) { std::printf("%-20s %7.3f s wall %7.3f s CPU\n", what, took.wall, took.cpu); }
 
 Scores Made(int i)
 {
@@ -118,7 +115,9 @@ int main(int argc, char** argv)
     Print("full merge + save", mergedSave);
     Took sum{load.wall + mergedSave.wall, load.cpu + mergedSave.cpu};
     Print("load + merge + save", sum);
-    std::printf("bar: under 1 s - %s\n", sum.wall < 1 ? "met" : sum.cpu < 1 ? "met in CPU time, not in wall time" : "MISSED");
+    std::printf("bar: under 1 s - %s\n", sum.wall < 1  ? "met"
+                                         : sum.cpu < 1 ? "met in CPU time, not in wall time"
+                                                       : "MISSED");
     std::printf("records whole: %s\n", loaded && saved ? "yes" : "NO");
     std::filesystem::remove_all(folder);
     return loaded && saved ? 0 : 1;

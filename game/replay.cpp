@@ -29,7 +29,7 @@ constexpr int TapeIdle = 0, TapeRecording = 1, TapePlaying = 2, TapeEnded = 3;
 constexpr int LastKeyCode = 255, LastMouseButton = 3;
 
 int State = TapeIdle;
-int EndedLevel = 0; // the level a finished game reached
+int EndedLevel = 0;        // the level a finished game reached
 Replay Tape;               // the game being recorded, or the replay being played
 bool TapeOverflow = false; // a game longer than a replay may hold: not stored
 size_t RunIndex = 0;       // playback: the run of the current frame

@@ -70,7 +70,7 @@ std::vector<std::string> LibraryVersions();
 
 // Injected input goes through the same event queue as real input.
 void InjectKey(int keyCode, bool down);
-void InjectChar(int character); // a Unicode code point, typed as text
+void InjectChar(int character);                // a Unicode code point, typed as text
 void InjectMouseButton(int button, bool down); // 1 left, 2 right, 3 middle
 void InjectPointer(int windowX, int windowY);  // window pixels
 void InjectCloseRequest();

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int PauseNone = 0, PauseContinue = 1, PauseQuit = 99;
 constexpr int64_t MaxSeed = 2147483647;
-constexpr size_t FirstRunLine = 10; // the header's lines come before
+constexpr size_t FirstRunLine = 10;    // the header's lines come before
 constexpr size_t MaxNumberLength = 20; // "-9223372036854775808"
 constexpr size_t MaxRunLine = 4 * MaxNumberLength + 3;
 constexpr int64_t MaxKeptLine = 4096; // of any line read: far beyond the header's and the runs' own

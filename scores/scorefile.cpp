@@ -143,8 +143,8 @@ void FitIntoLimit(std::list<Scores>& written, const RecordKey& keep)
     for (const Scores& r : dropped) gone.insert(KeyOf(r));
     Pruned.insert(gone.begin(), gone.end());
     LocalScores.remove_if([&gone](const Scores& r) { return gone.count(KeyOf(r)) > 0; });
-    Log("The score file would outgrow " + std::to_string(ScoreFileLimit) + " bytes: " +
-        std::to_string(dropped.size()) + " old records were left out.");
+    Log("The score file would outgrow " + std::to_string(ScoreFileLimit) + " bytes: " + std::to_string(dropped.size()) +
+        " old records were left out.");
 }
 
 std::vector<std::string> ScoreFileLines()
@@ -200,9 +200,9 @@ std::string RecordLine(const Scores& r)
 {
     std::string line;
     line.reserve(r.Name.size() + 160);
-    for (const std::string& part : {std::to_string(r.Score), r.Name, std::to_string(r.Badges),
-                                    std::to_string(r.Timestamp), std::to_string(r.Level), std::to_string(r.GameMode),
-                                    std::to_string(r.GameFlags)})
+    for (const std::string& part :
+         {std::to_string(r.Score), r.Name, std::to_string(r.Badges), std::to_string(r.Timestamp),
+          std::to_string(r.Level), std::to_string(r.GameMode), std::to_string(r.GameFlags)})
         line.append(part).append("|");
     line.append(std::to_string(r.Quit)).append(ScoreSalt);
     JoinBest(r, line);

@@ -31,7 +31,6 @@ char FoldedKeyChar(const std::string& source, int i, const KeyFold& f)
     return Char(c);
 }
 
-
 // The key character for each position from 1 on (position i takes the
 // key's character i mod length, so the second character comes first),
 // stepped along without a division for each.

@@ -192,8 +192,7 @@ TEST_F(ReplayFormat, BlankLinesAndGarbageAreRefusedAtTheirFirstBadLineInLittleMe
     const Case cases[] = {
         {"blank lines", blank, "not a replay", Little},
         {"blank lines behind a header", header + blank, "damaged input line 11", Little},
-        {"one line of garbage behind a header", header + std::string(31 << 20, 'x'), "damaged input line 11",
-         Little},
+        {"one line of garbage behind a header", header + std::string(31 << 20, 'x'), "damaged input line 11", Little},
         {"a million good runs, then garbage", longHeader + manyRuns + "garbage\r\nend\r\n",
          "damaged input line 1000011", Little},
     };

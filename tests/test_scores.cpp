@@ -543,7 +543,8 @@ TEST_F(ScoreRecords, AnOversizedNameIsCutOnLoadingAndTheSavedFileReadsBack)
     LoadScores();
     std::vector<std::string> names;
     for (const Scores& r : LocalScores) names.push_back(r.Name);
-    EXPECT_EQ(names, (std::vector<std::string>{std::string(MaxNameLength, 'n'), std::string(MaxNameLength, 'n'), "Old"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{std::string(MaxNameLength, 'n'), std::string(MaxNameLength, 'n'), "Old"}));
 }
 
 // Past the reader's limit a save leaves records out: the oldest outside every
@@ -970,8 +971,7 @@ TEST_F(ScoresAcrossRuns, AGameLeftDuringItsNameEntryKeepsItsReplay)
         bool closesWindow;
         const char* name; // the name offered is the one stored last
     };
-    for (const Case& c :
-         {Case{"leaving at once", false, "PlayerKi"}, Case{"closing the window", true, "PlayerKiKi"}}) {
+    for (const Case& c : {Case{"leaving at once", false, "PlayerKi"}, Case{"closing the window", true, "PlayerKiKi"}}) {
         SCOPED_TRACE(c.what);
         ClearScheduledInput();
         Press(20000, KeyZ);
