@@ -489,7 +489,9 @@ TEST_F(RecordedGame, ReplayedGameMatchesEveryFrameAndWithoutTheRecordedSeedsItDr
     };
     std::vector<std::string> before = listing();
     size_t records = LocalScores.size();
+    SettingsOpen = 1; // the panel was open when the replay was asked for
     ReplayOutcome watched = PlayReplay(r, true);
+    EXPECT_EQ(SettingsOpen, 0) << "closed, so it cannot cover the banner";
     EXPECT_TRUE(watched.finished);
     EXPECT_EQ(watched.score, r.score);
     EXPECT_EQ(listing(), before);
