@@ -472,7 +472,7 @@ namespace {
 int NextByte(StreamData& s)
 {
     if (s.budget == 0) return EOF;
-    int c = std::getc(s.file);
+    int c = getc_unlocked(s.file); // one reader per stream: no lock per byte
     if (c != EOF && s.budget > 0) --s.budget;
     return c;
 }
