@@ -51,8 +51,8 @@ check -        -        2      stderr  "knotrunner: --user-dir needs DIR; $usage
 check -        -        2      stderr  "knotrunner: --help takes no value; $usage"                    --help=yes
 check -        -        0      stdout  "Knotrunner release 271"                                       --user-dir="$work/u" --version
 check -        -        2      stderr  "knotrunner: --verify needs FILE; $usage"                      --verify
-check -        -        2      stderr  "$work/none.rpl: not a readable replay: cannot open $work/none.rpl" --verify "$work/none.rpl"
-check -        -        2      stderr  "$work/none.rpl: not a readable replay: cannot open $work/none.rpl" --replay "$work/none.rpl"
+check -        -        2      stderr  "knotrunner: $work/none.rpl: not a readable replay: cannot open $work/none.rpl" --verify "$work/none.rpl"
+check -        -        2      stderr  "knotrunner: $work/none.rpl: not a readable replay: cannot open $work/none.rpl" --replay "$work/none.rpl"
 check -        -        1      stderr  "knotrunner: no display found (DISPLAY and WAYLAND_DISPLAY are unset)"
 check -        -        1      stderr  "knotrunner: no display found (DISPLAY and WAYLAND_DISPLAY are unset)" --fullscreen
 check :99999   -        1      stderr  "knotrunner: no display found (*)"                             --user-dir "$work/u"
