@@ -299,10 +299,11 @@ bool CloseStream(const TStream& stream); // flushes to the disk and closes; fals
 constexpr int NotSaved = 0, SavedBeside = 1, SavedBesideUnique = 2, SavedInPlace = 3;
 int SaveFileLines(const std::string& path, const std::string& tempName, const std::vector<std::string>& lines);
 
-// An advisory lock (flock) on a file in the data folder, held until the
-// process ends or locks again: FolderLockedElsewhere when another process
-// holds it, FolderLockUnavailable when no lock file can be opened there. A
-// link at the lock's name is replaced by a file, never followed.
+// Advisory locks (flock) on a file in the data folder and on the folder
+// itself, held until the process ends or locks again: FolderLockedElsewhere
+// when another process holds either, FolderLockUnavailable when neither can
+// be taken. The folder's lock holds where no lock file can be made; a link
+// at the lock file's name is replaced by a file, never followed.
 constexpr int FolderLocked = 1, FolderLockedElsewhere = 0, FolderLockUnavailable = -1;
 int LockDataFolder(const std::string& lockPath);
 

@@ -759,26 +759,61 @@ int SaveFileLines(const std::string& path, const std::string& tempName, const st
 // One writer per data folder
 
 namespace {
-int LockFd = -1;
+
+int LockFd = -1;       // the lock file
+int FolderLockFd = -1; // the folder the lock file is in
+
+// flock on an open descriptor: 1 taken, 0 another process holds it, -1 failed.
+int TakeLock(int fd)
+{
+    if (fd < 0) return -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 1;
+    return errno == EWOULDBLOCK ? 0 : -1;
 }
+
+void LetGo(int& fd)
+{
+    if (fd >= 0) close(fd);
+    fd = -1;
+}
+
+// The lock file, opened without following a link: a dangling one would make
+// the open fail, a live one would lock some other file. A link at the name
+// is replaced by a file of our own.
+int OpenLockFile(const std::string& lockPath)
+{
+    struct stat st {};
+    if (lstat(lockPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(lockPath.c_str());
+    int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) fd = open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    return fd;
+}
+
+} // namespace
 
 int LockDataFolder(const std::string& lockPath)
 {
-    // A new run in the same process (tests) lets go of the last one's lock.
-    if (LockFd >= 0) close(LockFd);
-    // Never through a link: a dangling one would make the lock fail to open
-    // (and a second copy run), a live one would lock some other file. A link
-    // at the name is replaced by a file of our own.
-    struct stat st {};
-    if (lstat(lockPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(lockPath.c_str());
-    LockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (LockFd < 0) LockFd = open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (LockFd < 0) return FolderLockUnavailable;
-    if (flock(LockFd, LOCK_EX | LOCK_NB) == 0) return FolderLocked;
-    bool heldElsewhere = errno == EWOULDBLOCK;
-    close(LockFd);
-    LockFd = -1;
-    return heldElsewhere ? FolderLockedElsewhere : FolderLockUnavailable;
+    // A new run in the same process (tests) lets go of the last one's locks.
+    LetGo(LockFd);
+    LetGo(FolderLockFd);
+    // The folder itself is locked too: it can always be opened, even where
+    // no lock file can be made (a read-only folder whose files are still
+    // writable), so two copies never both write there.
+    size_t slash = lockPath.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : lockPath.substr(0, slash + 1);
+    FolderLockFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int onFolder = TakeLock(FolderLockFd);
+    // The file's lock is what an older copy holds, so it is taken as well.
+    LockFd = OpenLockFile(lockPath);
+    int onFile = TakeLock(LockFd);
+    if (onFolder == 0 || onFile == 0) {
+        LetGo(LockFd);
+        LetGo(FolderLockFd);
+        return FolderLockedElsewhere;
+    }
+    if (onFile < 0) LetGo(LockFd);
+    if (onFolder < 0) LetGo(FolderLockFd);
+    return onFolder > 0 || onFile > 0 ? FolderLocked : FolderLockUnavailable;
 }
 
 // ---------------------------------------------------------------------------

@@ -411,6 +411,20 @@ TEST_F(Files, OneProcessAtATimeHoldsTheDataFolderLock)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(LockDataFolder("missing/game.lock"), FolderLockUnavailable);
+    // A folder that takes no new files is locked all the same, through the
+    // folder itself, and a second copy is told someone holds it.
+    chmod(folder.c_str(), 0755);
+    MakeFolder("closed");
+    chmod("closed", 0555);
+    bool lockedWithoutAFile = AsUnprivileged([] {
+        if (LockDataFolder("closed/game.lock") != FolderLocked || PathKind("closed/game.lock") != 0) return false;
+        pid_t second = fork();
+        if (second == 0) _exit(LockDataFolder("closed/game.lock") == FolderLockedElsewhere ? 0 : 1);
+        int result = 0;
+        return waitpid(second, &result, 0) == second && WIFEXITED(result) && WEXITSTATUS(result) == 0;
+    });
+    EXPECT_TRUE(lockedWithoutAFile);
+    chmod("closed", 0755);
     // A link at the lock's name, dangling or not, is replaced by a file of our own.
     for (const char* target : {"nowhere/at/all", "other.txt"}) {
         SCOPED_TRACE(target);
