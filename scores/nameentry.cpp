@@ -5,6 +5,7 @@
 
 #include "core/draw.h"
 #include "core/frame.h"
+#include "core/log.h"
 
 #include "platform.h"
 
@@ -40,6 +41,7 @@ void EnterName()
 {
     FlushInput();
     WaitForRelease();
+    Log("Name Entry Open");
     for (bool done = false; !done;) {
         ClearFrame(1);
         DrawBackdrop();
