@@ -293,6 +293,7 @@ void LeaveSaving(const std::string& why, int status)
     Log("Leaving at once: " + why);
     Call(Up.SaveSetup);
     Call(Up.SaveScores);
+    Call(Up.StoreHeldReplay); // a game left in its name entry keeps its replay
     // A lost display may be the graphics mode's fault; a signal is not.
     if (status == 0) Call(Up.ForgetCrashMarker);
     Log("Closing Up");
@@ -304,6 +305,7 @@ void ClosingScreen()
     ShowPointer();
     Call(Up.SaveSetup);
     Call(Up.SaveScores);
+    Call(Up.StoreHeldReplay);
     Call(Up.ForgetCrashMarker);
     for (const char* line : {"Closing Up", "", "Bye!", "", "Play again, soon!!"}) Log(line);
     DrawFarewell();

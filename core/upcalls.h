@@ -37,6 +37,7 @@ struct UpcallTable {
     std::function<void()> LoadGameAssets;
     std::function<void()> RunGame;
     std::function<int()> RunPendingReplay; // 1 when the score panel's replay was watched
+    std::function<void()> StoreHeldReplay; // leaving during the name entry: the game's replay too
     std::function<void()> DrawScorePopups;
     std::function<void()> DrawMessages;
     std::function<void(const std::string& text, int code)> AddMessage;

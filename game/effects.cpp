@@ -5,6 +5,7 @@
 
 #include "platform.h"
 
+#include <algorithm>
 #include <cmath>
 
 std::list<icle> ParticleList;
@@ -66,9 +67,11 @@ void AddMessage(const std::string& txt, int c) { MessageList.push_back(ment{0, t
 
 void DrawMessages()
 {
-    int y = ScreenHeight - 16;
     SetScaleXY(1);
     SetDrawFont(FontSlots[3]);
+    // The bottom line starts 16 above the edge, or higher when the font is
+    // taller than that, so no line is cut by the edge.
+    int y = ScreenHeight - std::max(16, FontLineHeight());
     for (auto it = MessageList.begin(); it != MessageList.end();) {
         it->tick += 1;
         bool fresh = it->tick < 60; // highlighted for its first second

@@ -356,6 +356,7 @@ void RunGame()
     while (g.endReason == EndRunning) GameFrame(g);
     Scores record = FinishedGameRecord(CurrentScore, GameMode, g.endReason == EndQuit ? 1 : 0);
     HoldUnnamedGame(record);
+    EndRecording(g.level);
     ShowGameOver();
     StoreRecording(FinishGame(record), g.level);
 }

@@ -40,6 +40,7 @@ void WireUpcalls()
     Up.ResetScorePanel = ResetScorePanel;
     Up.RunGame = RunGame;
     Up.RunPendingReplay = RunPendingReplay;
+    Up.StoreHeldReplay = StoreHeldRecording;
     Up.TakeScreenshot = TakeScreenshot;
     Up.PlaySfx = PlaySfx;
     Up.DrawScorePopups = DrawScorePopups;

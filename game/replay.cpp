@@ -11,21 +11,25 @@
 #include "core/log.h"
 #include "core/startup.h"
 #include "core/title.h"
+#include "scores/scorefile.h"
 #include "settings/controls.h"
 
 #include "platform.h"
 
 #include <cstdio>
+#include <optional>
 
 std::function<void(const std::string& path)> ReplayStored;
 bool ReplayReseeds = true;
 
 namespace {
 
-constexpr int TapeIdle = 0, TapeRecording = 1, TapePlaying = 2;
+// A finished game's tape is TapeEnded until its record has a name.
+constexpr int TapeIdle = 0, TapeRecording = 1, TapePlaying = 2, TapeEnded = 3;
 constexpr int LastKeyCode = 255, LastMouseButton = 3;
 
 int State = TapeIdle;
+int EndedLevel = 0;        // the level a finished game reached
 Replay Tape;               // the game being recorded, or the replay being played
 bool TapeOverflow = false; // a game longer than a replay may hold: not stored
 size_t RunIndex = 0;       // playback: the run of the current frame
@@ -148,9 +152,22 @@ int FinishFrame(int held, int pause, int32_t seedBefore)
 
 bool PlaybackOver() { return State == TapePlaying && (Aborted || RunIndex >= Tape.runs.size()); }
 
-void StoreRecording(const Scores& record, int level)
+void EndRecording(int level)
 {
     if (State != TapeRecording) return;
+    State = TapeEnded;
+    EndedLevel = level;
+}
+
+void StoreHeldRecording()
+{
+    std::optional<Scores> held = HeldGameRecord();
+    if (State == TapeEnded && held) StoreRecording(*held, EndedLevel);
+}
+
+void StoreRecording(const Scores& record, int level)
+{
+    if (State != TapeRecording && State != TapeEnded) return;
     State = TapeIdle;
     if (TapeOverflow) {
         Log("The game was too long for a replay, none was saved.");
@@ -184,7 +201,8 @@ void BeginPlayback(const Replay& replay, bool watching)
     SavedSettingsOpen = SettingsOpen;
     GameMode = replay.mode;
     InGame = 0;
-    if (!watching) SettingsOpen = 0;
+    // The panel would cover the banner; it stays closed after watching.
+    SettingsOpen = 0;
     // The press that asked for the replay must not end it: mouse buttons
     // also count as key codes 1..3, which flushing leaves alone.
     FlushInput();
@@ -220,7 +238,7 @@ int VerifyReplay(const std::string& path, std::string& line)
     Replay replay;
     std::string reason;
     if (!ReadReplay(path, replay, reason)) {
-        line = path + ": not a readable replay: " + reason;
+        line = "knotrunner: " + path + ": not a readable replay: " + reason;
         return 2;
     }
     ReplayOutcome o = PlayReplay(replay, false);
@@ -280,7 +298,7 @@ int RunReplayOption(const ReplayOption& option)
     Replay replay;
     std::string reason;
     if (!ReadReplay(option.path, replay, reason)) {
-        std::fprintf(stderr, "%s: not a readable replay: %s\n", option.path.c_str(), reason.c_str());
+        std::fprintf(stderr, "knotrunner: %s: not a readable replay: %s\n", option.path.c_str(), reason.c_str());
         return 2;
     }
     PendingReplay = option.path.rfind('/', 0) == 0 ? option.path : CurrentFolder() + "/" + option.path;

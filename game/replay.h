@@ -29,8 +29,14 @@ void BeforeFrameUpdate(); // watching: the banner, and any key or click ends it
 // the game acts on (the live one when recording, the recorded one on playback).
 int FinishFrame(int held, int pause, int32_t seedBefore);
 bool PlaybackOver(); // the inputs are used up or the watcher ended it
+// The game has ended: its tape waits for the record's name.
+void EndRecording(int level);
 // After the record is stored: writes the recorded game to the replay folder.
 void StoreRecording(const Scores& record, int level);
+// Leaving while the name is typed: writes the waiting tape under the record
+// the score file has just saved (the name typed so far), so the saved
+// record keeps its replay. Nothing when no game waits.
+void StoreHeldRecording();
 
 struct ReplayOutcome {
     int64_t score = 0;
@@ -50,7 +56,8 @@ ReplayOutcome EndPlayback(bool finished);
 
 // "score S level L frames F: matches" or "...: differs (recorded S')";
 // returns 0 when score, level and frame count are reproduced, 1 when not, 2
-// for a file that is no readable replay (line then gives the reason).
+// for a file that is no readable replay (line then gives the reason, as an
+// error line starting "knotrunner: ").
 int VerifyReplay(const std::string& path, std::string& line);
 
 // The title's upcall: plays the replay the score panel asked for; 1 if one ran.

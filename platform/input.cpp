@@ -220,7 +220,8 @@ void OnKey(const SDL_KeyboardEvent& e)
 
 void OnText(const char* utf8)
 {
-    // The program's text is 8-bit: keep code points 32..255, drop the rest.
+    // The program's text is 8-bit: code points 32..255 are kept, any above
+    // stands as "?" so the player sees that something was typed.
     const auto* p = reinterpret_cast<const unsigned char*>(utf8);
     while (*p) {
         int cp = 0, extra = 0;
@@ -231,6 +232,7 @@ void OnText(const char* utf8)
         ++p;
         for (; extra > 0 && (*p & 0xC0) == 0x80; --extra, ++p) cp = (cp << 6) | (*p & 0x3F);
         if (cp >= 32 && cp <= 255) PushTyped(cp);
+        else if (cp > 255) PushTyped('?');
     }
 }
 
@@ -548,15 +550,26 @@ void InjectKey(int keyCode, bool down)
 
 void InjectChar(int character)
 {
-    if (character < 1 || character > 255) return;
+    if (character < 1 || character > 0x10FFFF) return;
     SDL_Event e{};
     e.type = SDL_TEXTINPUT;
-    // Latin-1 code point to UTF-8, as a real text event carries it.
+    // The code point as UTF-8, as a real text event carries it.
+    auto* out = e.text.text;
+    auto put = [&out](int byte) { *out++ = static_cast<char>(byte); };
     if (character < 0x80) {
-        e.text.text[0] = static_cast<char>(character);
+        put(character);
+    } else if (character < 0x800) {
+        put(0xC0 | (character >> 6));
+        put(0x80 | (character & 0x3F));
+    } else if (character < 0x10000) {
+        put(0xE0 | (character >> 12));
+        put(0x80 | ((character >> 6) & 0x3F));
+        put(0x80 | (character & 0x3F));
     } else {
-        e.text.text[0] = static_cast<char>(0xC0 | (character >> 6));
-        e.text.text[1] = static_cast<char>(0x80 | (character & 0x3F));
+        put(0xF0 | (character >> 18));
+        put(0x80 | ((character >> 12) & 0x3F));
+        put(0x80 | ((character >> 6) & 0x3F));
+        put(0x80 | (character & 0x3F));
     }
     PushAndPump(e);
 }

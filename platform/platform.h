@@ -76,7 +76,7 @@ std::vector<std::string> LibraryVersions();
 
 // Injected input goes through the same event queue as real input.
 void InjectKey(int keyCode, bool down);
-void InjectChar(int character);
+void InjectChar(int character);                // a Unicode code point, typed as text
 void InjectMouseButton(int button, bool down); // 1 left, 2 right, 3 middle
 void InjectPointer(int windowX, int windowY);  // window pixels
 void InjectCloseRequest();
@@ -271,13 +271,16 @@ bool MakeFolder(const std::string& path);
 bool DeleteFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to); // replaces `to` atomically
 int64_t FileSize(const std::string& path);                       // bytes of a file, -1 when it is no file
+int64_t FileWrittenNanos(const std::string& path);               // last write, ns since 1970; -1 when no file
 std::vector<std::string> ListFolder(const std::string& path);    // entry names, sorted; empty on failure
 // Only a regular file is opened for reading, never a device or a pipe, and
 // none larger than maxBytes (-1: no limit); reading stops at maxBytes even
 // if the file grows meanwhile. A pipe at either path fails instead of blocking.
 TStream OpenRead(const std::string& path, int64_t maxBytes = -1);
 TStream OpenWrite(const std::string& path); // never through a link: one at path fails
-std::string ReadLine(const TStream& stream);
+// A line without its end; with maxLength >= 0, no more than that many of its
+// characters are kept (the rest of the line is still read past).
+std::string ReadLine(const TStream& stream, int64_t maxLength = -1);
 void WriteLine(const TStream& stream, const std::string& text);
 bool Eof(const TStream& stream);
 bool FlushStream(const TStream& stream); // hands buffered bytes to the system; false on failure

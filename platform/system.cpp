@@ -486,6 +486,13 @@ int64_t FileSize(const std::string& path)
     return static_cast<int64_t>(st.st_size);
 }
 
+int64_t FileWrittenNanos(const std::string& path)
+{
+    struct stat st {};
+    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 std::vector<std::string> ListFolder(const std::string& path)
 {
     std::vector<std::string> names;
@@ -553,20 +560,21 @@ namespace {
 int NextByte(StreamData& s)
 {
     if (s.budget == 0) return EOF;
-    int c = std::getc(s.file);
+    int c = getc_unlocked(s.file); // one reader per stream: no lock per byte
     if (c != EOF && s.budget > 0) --s.budget;
     return c;
 }
 
 } // namespace
 
-std::string ReadLine(const TStream& stream)
+std::string ReadLine(const TStream& stream, int64_t maxLength)
 {
     std::string line;
     if (!stream || !stream->file || stream->writing) return line;
+    size_t most = maxLength < 0 ? std::string::npos : static_cast<size_t>(maxLength);
     for (int c = NextByte(*stream); c != EOF; c = NextByte(*stream)) {
         if (c == 10 || c == 0) break;
-        if (c != 13) line.push_back(static_cast<char>(c));
+        if (c != 13 && line.size() < most) line.push_back(static_cast<char>(c));
     }
     return line;
 }

@@ -43,7 +43,14 @@ std::string StorableName(const std::string& name)
     std::string safe = ReplaceAll(name, "|", "!");
     const std::string brokenSalt = ScoreSalt.substr(0, 4) + ScoreSalt.substr(5);
     while (FindText(safe, ScoreSalt) > 0) safe = ReplaceAll(safe, ScoreSalt, brokenSalt);
-    return Trim(safe);
+    return CutName(safe);
+}
+
+std::string CutName(const std::string& name)
+{
+    // Cut after trimming, so leading blanks do not use up the room; trimmed
+    // again, so a cut at a blank leaves none at the end.
+    return Trim(Left(Trim(name), MaxNameLength));
 }
 
 Scores FinishedGameRecord(int64_t score, int mode, int quit)

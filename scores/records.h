@@ -62,8 +62,14 @@ void ResetScoreRecords();
 
 int HasBadge(int bits, int k); // 1 when bit k - 1 is set
 
+// The longest name the name entry takes; longer ones from files are cut to
+// it on reading, so no name can slow a frame or swell the score file.
+constexpr int MaxNameLength = 32;
+
+// A name cut to MaxNameLength, without blanks at the ends.
+std::string CutName(const std::string& name);
 // A name as it can be stored and read back: no "|", no copy of ScoreSalt,
-// no blanks at the ends (the reader trims them).
+// no blanks at the ends (the reader trims them), at most MaxNameLength long.
 std::string StorableName(const std::string& name);
 // The record of a game that has just ended: now, PlayerName and the extras.
 Scores FinishedGameRecord(int64_t score, int mode, int quit);

@@ -55,7 +55,8 @@ struct Replay {
 
 // The file's lines, and reading them back. A refusal leaves `reason` as one
 // line ("wrong format version 7 (this program reads 1)"). headerOnly stops
-// after the seed line.
+// after the seed line. A file is read as a stream and refused at its first
+// bad line, holding one line at a time until it is known to be good.
 std::vector<std::string> ReplayLines(const Replay& replay);
 bool ParseReplayLines(const std::vector<std::string>& lines, Replay& replay, std::string& reason,
                       bool headerOnly = false);
@@ -66,10 +67,13 @@ bool WriteReplay(const Replay& replay, const std::string& path);
 // Writes a finished game's replay into the folder as TIMESTAMP-N.rpl and
 // applies the limits. Returns the path, or "" after logging one line.
 std::string StoreReplay(const Replay& replay, const std::string& folder = ReplayFolder);
-// Deletes the replays beyond the limits; files that are no replay are left alone.
-void PruneReplays(const std::string& folder = ReplayFolder);
+// Deletes the replays beyond the limits; files that are no replay are left
+// alone, and so is justWritten. "Newest" goes by when the files were written.
+void PruneReplays(const std::string& folder = ReplayFolder, const std::string& justWritten = "");
 
-// The replay of a score record (same timestamp, mode, score and name), or "".
+// The replay of a score record (same timestamp, mode, score and name), or "":
+// the file named after the record's timestamp first, and only one whose
+// whole content reads (checked once per file).
 std::string ReplayForRecord(const Scores& record);
 void ForgetReplayIndex(); // the folder changed: read it again when next asked
 

@@ -12,13 +12,19 @@
 // the game goes on either way. Only a regular file of at most ScoreFileLimit
 // bytes is read; a device, a pipe or a larger file counts as unreadable.
 // Saving first takes in the records the file holds now, so games saved by
-// another copy of the game are never dropped.
+// another copy of the game are never dropped; a save never writes a file
+// larger than the reader accepts (the oldest records beyond the tables'
+// rankings are left out first, the game just stored never).
 #pragma once
 
 #include "records.h"
 
 #include <cstdint>
+#include <list>
+#include <optional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 // Far beyond any real score file (a few hundred lines of about 200 bytes).
 constexpr int64_t ScoreFileLimit = 32 * 1024 * 1024;
@@ -45,9 +51,19 @@ void RecordFinishedGame(const Scores& record);
 // A finished game waiting for its name: every save until RecordFinishedGame
 // writes it with the name typed so far, so leaving at once loses no game.
 void HoldUnnamedGame(const Scores& record);
+// The held game as the last save wrote it (the name typed so far), or none.
+std::optional<Scores> HeldGameRecord();
 // A record the score panel removed from the list: saves leave it out of the
 // file even though the file still holds it.
 void NotePrunedRecord(const Scores& record);
+
+// What makes two records the same game: timestamp, name and score.
+using RecordKey = std::tuple<int64_t, std::string, int64_t>;
+RecordKey KeyOf(const Scores& record);
+// Drops records from a newest-first list until its lines, scrambled, fit in
+// maxBytes: the oldest outside every table's 25 best first, then the oldest
+// of the rest; never the record keyed keep. Returns what was dropped.
+std::vector<Scores> PruneToFit(std::list<Scores>& records, int64_t maxBytes, const RecordKey& keep);
 
 // The plain record line before scrambling, and back; false for a line that
 // holds no record.

@@ -7,6 +7,7 @@
 #include "core/assets.h"
 #include "core/draw.h"
 #include "core/frame.h"
+#include "core/globals.h"
 #include "core/title.h"
 
 #include "platform.h"
@@ -202,12 +203,18 @@ void DrawBadges(const Scores& e, const Layout& at)
     SetScaleXY(1);
 }
 
-// W asks for the shown record's replay (no default binding uses W). Its
-// presses are taken on every call, shown or not, so one made on another
-// screen (typing a name) never starts a replay later.
+// The watch key's presses are taken on every call, shown or not, so one
+// made on another screen (typing a name) never starts a replay later.
 bool WatchKeyHit = false;
 
-// "Watch replay" for a record that has one: a click on it or the W key
+// A letter's own character, F1..F12 as "F1".."F12".
+std::string KeyLabel(int code)
+{
+    if (code >= KeyF1 && code <= KeyF12) return "F" + std::to_string(code - KeyF1 + 1);
+    return std::string(1, static_cast<char>(code));
+}
+
+// "Watch replay" for a record that has one: a click on it or the watch key
 // asks the title to play it.
 void DrawWatchButton(const Scores& e, const Layout& at)
 {
@@ -215,7 +222,8 @@ void DrawWatchButton(const Scores& e, const Layout& at)
     std::string path = ReplayForRecord(e);
     if (path.empty()) return;
     SetDrawFont(FontSlots[3]);
-    const std::string label = "Watch replay [W]";
+    int key = WatchKey();
+    const std::string label = key != 0 ? "Watch replay [" + KeyLabel(key) + "]" : "Watch replay";
     int w = StringWidth(label) + Padding;
     int x = at.panelX + at.panelW - Padding - w, y = at.bottom - 665;
     bool over = PointerInRect(x, y, w, ButtonHeight);
@@ -264,7 +272,8 @@ int64_t ChartRise(int64_t score, int64_t top, int scale)
 int64_t DrawScoreTable(std::list<Scores>& list, int panelX, int panelW, int mode, int level, int flags, int visible)
 {
     const Layout at{panelX, panelW, ScreenHeight - 10};
-    WatchKeyHit = KeyWasHit(KeyW) > 0;
+    int key = WatchKey();
+    WatchKeyHit = key != 0 && KeyWasHit(key) > 0;
     int64_t top = RankTable(list, mode, level, flags);
     if (visible == 1) {
         DrawChartFrame(at);
@@ -285,6 +294,16 @@ void DrawHiscoreTab(int panelX, int panelW, int shown)
     if (shown != 1) return;
     BackdropTarget = {0.2, 0, 1};
     DrawTextAligned(panelX + panelW / 2, 50, "Hiscores", 1, 0);
+}
+
+int WatchKey()
+{
+    // Keys the title gives no meaning, in order of preference; one that a
+    // player has bound (W is a common Up) would start a replay while steering.
+    const int candidates[] = {'R', 'V', 'P', 'B', KeyF1 + 4, KeyF1 + 5, KeyF1 + 6, KeyF1 + 7};
+    for (int key : candidates)
+        if (std::find(KeyBinding.begin(), KeyBinding.end(), key) == KeyBinding.end()) return key;
+    return 0;
 }
 
 void ResetScorePanel()

@@ -38,6 +38,9 @@ int64_t DrawScoreTable(std::list<Scores>& list, int panelX, int panelW, int mode
 void DrawHiscoreTab(int panelX, int panelW, int shown);
 // After a game: nothing selected, the chart at its newest end.
 void ResetScorePanel();
+// The key that asks for the shown record's replay: the first of a few that
+// no player's binding holds now, or 0 (the mouse only) when all are bound.
+int WatchKey();
 
 // Height of a chart point above the baseline for a score, with top the
 // table's best score (at least 1); exact, and kept to a drawable range.

@@ -5,6 +5,9 @@
 
 #include "platform.h"
 
+#include <array>
+#include <cstdint>
+
 std::string DefaultKey;
 
 namespace {
@@ -28,16 +31,25 @@ char FoldedKeyChar(const std::string& source, int i, const KeyFold& f)
     return Char(c);
 }
 
-// Key character for position i (from 1): the key's second character first.
-int KeyCode(const std::string& key, size_t i)
-{
-    if (key.empty()) return 0;
-    return Code(key[i % key.size()]);
-}
+// The key character for each position from 1 on (position i takes the
+// key's character i mod length, so the second character comes first),
+// stepped along without a division for each.
+struct KeyCursor {
+    const std::string& key;
+    size_t at = key.empty() ? 0 : 1 % key.size();
+    int Next()
+    {
+        if (key.empty()) return 0;
+        int code = Code(key[at]);
+        if (++at == key.size()) at = 0;
+        return code;
+    }
+};
 
 void XorWithKey(std::string& text, const std::string& key)
 {
-    for (size_t i = 1; i <= text.size(); ++i) text[i - 1] = Char(Code(text[i - 1]) ^ KeyCode(key, i));
+    KeyCursor k{key};
+    for (char& c : text) c = Char(Code(c) ^ k.Next());
 }
 
 std::string SixDigits(int h) { return Right("000000" + std::to_string(h), 6); }
@@ -47,23 +59,23 @@ bool UnrotateAndCheck(const std::string& signedText, std::string& restored)
 {
     if (signedText.size() <= 6) return false;
     int h = TextToInt(Right(signedText, 6));
-    std::string t = signedText.substr(0, signedText.size() - 6);
-    int n = static_cast<int>(t.size());
-    int r = h % n;
-    restored.assign(t.size(), ' ');
-    for (int i = 1; i <= n; ++i) {
-        int j = ((i - 1 - r) % n + n) % n;
-        restored[static_cast<size_t>(i - 1)] = t[static_cast<size_t>(j)];
-    }
+    size_t n = signedText.size() - 6;
+    size_t r = static_cast<size_t>(h) % n;
+    // The rotation undone: the last r characters come first again.
+    restored.assign(signedText, n - r, r);
+    restored.append(signedText, 0, n - r);
     return CheckNumber(restored) == h;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return 0;
-}
+// "0".."9" and "A".."F" by their values, every other character 0.
+constexpr std::array<uint8_t, 256> HexDigits = [] {
+    std::array<uint8_t, 256> digits{};
+    for (int c = '0'; c <= '9'; ++c) digits[static_cast<size_t>(c)] = static_cast<uint8_t>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c) digits[static_cast<size_t>(c)] = static_cast<uint8_t>(c - 'A' + 10);
+    return digits;
+}();
+
+int HexDigit(char c) { return HexDigits[static_cast<unsigned char>(c)]; }
 
 } // namespace
 
@@ -81,9 +93,11 @@ void MakeDefaultKey()
 
 int CheckNumber(const std::string& text)
 {
-    int64_t h = 0;
-    for (size_t i = 1; i <= text.size(); ++i) h = (h + Code(text[i - 1]) * static_cast<int64_t>(i) * 3) % 4096;
-    return static_cast<int>(h);
+    // Summed with wrap-around and reduced once: 4096 divides 2^64, so the
+    // remainder is the one of reducing after every step.
+    uint64_t h = 0;
+    for (size_t i = 1; i <= text.size(); ++i) h += static_cast<uint64_t>(Code(text[i - 1])) * i * 3;
+    return static_cast<int>(h % 4096);
 }
 
 std::string RotateAndSign(const std::string& text)
@@ -103,8 +117,9 @@ std::string Scramble(const std::string& text, const std::string& key)
     static const char* Hex = "0123456789ABCDEF";
     std::string out;
     out.reserve(s.size() * 2);
-    for (size_t i = 1; i <= s.size(); ++i) {
-        int x = (Code(s[i - 1]) ^ KeyCode(k, i)) & 255;
+    KeyCursor cursor{k};
+    for (char c : s) {
+        int x = (Code(c) ^ cursor.Next()) & 255;
         out.push_back(Hex[x >> 4]);
         out.push_back(Hex[x & 15]);
     }
@@ -116,9 +131,10 @@ std::string Unscramble(const std::string& text, const std::string& key)
     const std::string& k = key.empty() ? DefaultKey : key;
     std::string s;
     s.reserve(text.size() / 2);
+    KeyCursor cursor{k};
     for (size_t i = 1; i <= text.size() / 2; ++i) {
         int v = 16 * HexDigit(text[2 * i - 2]) + HexDigit(text[2 * i - 1]);
-        s.push_back(Char(v ^ KeyCode(k, i)));
+        s.push_back(Char(v ^ cursor.Next()));
     }
     std::string inner;
     if (!UnrotateAndCheck(s, inner)) return "XXX";

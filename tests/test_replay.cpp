@@ -15,15 +15,59 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <random>
 #include <set>
 
+// Every allocation through new is counted, so a test can see the most this
+// program held at once while it read a file.
 namespace {
+std::atomic<int64_t> LiveBytes{0}, PeakBytes{0};
+
+void Counted(void* p)
+{
+    int64_t now = LiveBytes += static_cast<int64_t>(malloc_usable_size(p));
+    for (int64_t peak = PeakBytes; now > peak && !PeakBytes.compare_exchange_weak(peak, now);) {}
+}
+} // namespace
+
+void* operator new(size_t n)
+{
+    void* p = std::malloc(n > 0 ? n : 1);
+    if (!p) throw std::bad_alloc();
+    Counted(p);
+    return p;
+}
+void* operator new[](size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept
+{
+    if (!p) return;
+    LiveBytes -= static_cast<int64_t>(malloc_usable_size(p));
+    std::free(p);
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, size_t) noexcept { operator delete(p); }
+
+namespace {
+
+// The most held at once above what was held when it started.
+template <typename F>
+int64_t PeakGrowth(F&& run)
+{
+    int64_t base = LiveBytes;
+    PeakBytes = base;
+    run();
+    return PeakBytes - base;
+}
 
 Replay SmallReplay()
 {
@@ -78,6 +122,14 @@ TEST_F(ReplayFormat, WrittenFileReadsBackTheSame)
     ASSERT_TRUE(ReadReplay("a.rpl", back, reason)) << reason;
     EXPECT_EQ(ReplayLines(back), ReplayLines(r));
     EXPECT_EQ(back.name, "Ann Lee");
+
+    // A link left at the temporary name is replaced, never written through.
+    WriteBytes("elsewhere.txt", "keep");
+    std::filesystem::create_symlink("elsewhere.txt", "b.rpl.tmp");
+    ASSERT_TRUE(WriteReplay(r, "b.rpl"));
+    EXPECT_EQ(ReadBytes("elsewhere.txt"), "keep");
+    EXPECT_FALSE(std::filesystem::is_symlink("b.rpl"));
+    EXPECT_EQ(ReadBytes("b.rpl"), ReadBytes("a.rpl"));
 }
 
 // Every damaged file is refused with exit 2 and one line naming the problem.
@@ -112,6 +164,7 @@ TEST_F(ReplayFormat, DamagedFilesAreRefusedWithOneClearLine)
         EXPECT_EQ(code, 2) << c.what;
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << c.what << ": " << out;
         EXPECT_NE(out.find(c.reason), std::string::npos) << c.what << ": " << out;
+        EXPECT_EQ(out.rfind("knotrunner: ", 0), 0u) << c.what << ": " << out;
     }
     // Over 32 MB: refused before reading.
     WriteBytes("big.rpl", good + std::string(33 << 20, 'x'));
@@ -123,6 +176,44 @@ TEST_F(ReplayFormat, DamagedFilesAreRefusedWithOneClearLine)
     std::tie(code, out) = RunProgramWith("--replay missing.rpl");
     EXPECT_EQ(code, 2) << out;
     EXPECT_NE(out.find("cannot open"), std::string::npos) << out;
+    EXPECT_EQ(out.rfind("knotrunner: ", 0), 0u) << out;
+}
+
+// Blank lines or garbage, alone or behind a good header, as large as a
+// replay may be: refused at the first bad line, holding next to nothing.
+TEST_F(ReplayFormat, BlankLinesAndGarbageAreRefusedAtTheirFirstBadLineInLittleMemory)
+{
+    const std::string good = FileText(SmallReplay());
+    const std::string header = good.substr(0, good.find("5 0\r\n"));
+    std::string longHeader = header;
+    longHeader.replace(longHeader.find("frames 12"), 9, "frames 2000000");
+    std::string manyRuns;
+    for (int i = 0; i < 1000000; ++i) manyRuns += "1 0\r\n";
+    const std::string blank(31 << 20, '\n');
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+        int64_t most; // bytes the read may hold at once
+    };
+    constexpr int64_t Little = 1 << 20;
+    const Case cases[] = {
+        {"blank lines", blank, "not a replay", Little},
+        {"blank lines behind a header", header + blank, "damaged input line 11", Little},
+        {"one line of garbage behind a header", header + std::string(31 << 20, 'x'), "damaged input line 11", Little},
+        {"a million good runs, then garbage", longHeader + manyRuns + "garbage\r\nend\r\n",
+         "damaged input line 1000011", Little},
+    };
+    for (const Case& c : cases) {
+        WriteBytes("bad.rpl", c.bytes);
+        Replay r;
+        std::string reason;
+        bool read = true;
+        int64_t grew = PeakGrowth([&] { read = ReadReplay("bad.rpl", r, reason); });
+        EXPECT_FALSE(read) << c.what;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.what << ": " << reason;
+        EXPECT_LT(grew, c.most) << c.what;
+    }
 }
 
 // Many games of random modes and scores: after every one the folder holds the
@@ -165,6 +256,60 @@ TEST_F(ReplayFormat, FolderKeepsTheTenBestPerModeAndTheFiveNewest)
     WriteBytes("replays/notes.txt", "mine");
     StoreReplay(r);
     EXPECT_TRUE(std::filesystem::exists("replays/notes.txt"));
+}
+
+// Five replays stamped later than now (the clock set back, summer time
+// ended, files copied in), then games outside their mode's ten best: each new
+// replay is kept, being the newest written.
+TEST_F(ReplayFormat, TheReplayJustWrittenIsKeptWhenOthersCarryLaterStamps)
+{
+    Replay r = SmallReplay();
+    for (int i = 0; i < 10; ++i) {
+        r.timestamp = 65118004205 + 3600 + i;
+        r.score = 1000 + i;
+        std::string path = StoreReplay(r);
+        ASSERT_FALSE(path.empty());
+        // Written an hour ago, as such files were.
+        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    std::vector<std::string> mine;
+    for (int i = 0; i < 6; ++i) {
+        r.timestamp = 65118004205 + i;
+        r.score = i;
+        std::string path = StoreReplay(r);
+        ASSERT_FALSE(path.empty()) << "game " << i;
+        EXPECT_TRUE(std::filesystem::exists(path)) << "game " << i;
+        mine.push_back(path);
+    }
+    // The ten best and the five written last; the first of the six is gone.
+    EXPECT_FALSE(std::filesystem::exists(mine.front()));
+    EXPECT_EQ(ListFolder("replays").size(), 15u);
+}
+
+// The score pane's lookup takes the file named for the record before a copy,
+// and passes over a copy whose inputs are damaged.
+TEST_F(ReplayFormat, TheFileNamedForARecordComesFirstAndADamagedOneIsPassedOver)
+{
+    Replay r = SmallReplay();
+    const std::string named = StoreReplay(r);
+    ASSERT_FALSE(named.empty());
+    const std::string copy = "replays/0-copy.rpl"; // listed before the named file
+    WriteBytes(copy, FileText(r));
+    Scores record = Scores::New();
+    record.Timestamp = r.timestamp;
+    record.GameMode = r.mode;
+    record.Score = r.score;
+    record.Name = r.name;
+    ForgetReplayIndex();
+    EXPECT_EQ(ReplayForRecord(record), named);
+    std::string damaged = FileText(r);
+    damaged.replace(damaged.find("6 1\r\n"), 3, "6 99");
+    WriteBytes(named, damaged);
+    ForgetReplayIndex();
+    EXPECT_EQ(ReplayForRecord(record), copy);
+    WriteBytes(copy, damaged);
+    ForgetReplayIndex();
+    EXPECT_EQ(ReplayForRecord(record), "");
 }
 
 // A record finds its replay only when timestamp, mode, score and name agree.
@@ -352,7 +497,9 @@ TEST_F(RecordedGame, ReplayedGameMatchesEveryFrameAndWithoutTheRecordedSeedsItDr
     };
     std::vector<std::string> before = listing();
     size_t records = LocalScores.size();
+    SettingsOpen = 1; // the panel was open when the replay was asked for
     ReplayOutcome watched = PlayReplay(r, true);
+    EXPECT_EQ(SettingsOpen, 0) << "closed, so it cannot cover the banner";
     EXPECT_TRUE(watched.finished);
     EXPECT_EQ(watched.score, r.score);
     EXPECT_EQ(listing(), before);

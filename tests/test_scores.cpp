@@ -16,15 +16,18 @@
 #include "core/upcalls.h"
 #include "scores/nameentry.h"
 #include "scores/records.h"
+#include "scores/replayfile.h"
 #include "scores/scorefile.h"
 #include "scores/scorepanel.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <limits>
 #include <list>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -517,6 +520,98 @@ TEST_F(ScoreRecords, StartUpReloadDoesNotOverwriteTheFileWithAnEmptyList)
     EXPECT_EQ(LocalScores.size(), 1u);
 }
 
+// A file as large as its reader accepts, whose newest record carries a 12 MB
+// name: the name is cut on loading, so the name entry offers a short one and
+// the file the next save writes is small and reads back.
+TEST_F(ScoreRecords, AnOversizedNameIsCutOnLoadingAndTheSavedFileReadsBack)
+{
+    const std::string giant(12 * 1024 * 1024, 'n');
+    std::vector<std::string> lines = {Scramble("u|p", GameCode), Scramble(RecordLine(Record(9, 200, giant)), ""),
+                                      Scramble(RecordLine(Record(4, 100, "Old")), "")};
+    WriteBytes(ScoreFile, JoinLines(lines));
+    ASSERT_LE(FileSize(ScoreFile), ScoreFileLimit);
+    LoadScores();
+    ASSERT_EQ(LocalScores.size(), 2u);
+    EXPECT_EQ(LocalScores.front().Name, std::string(MaxNameLength, 'n'));
+    EXPECT_EQ(PlayerName, std::string(MaxNameLength, 'n'));
+
+    PlayerName = giant; // however it got there, the entry takes no more
+    RecordFinishedGame(FinishedGameRecord(7, 0, 0));
+    EXPECT_EQ(LocalScores.front().Name, std::string(MaxNameLength, 'n'));
+    EXPECT_LT(FileSize(ScoreFile), 4096);
+    StartScores();
+    LoadScores();
+    std::vector<std::string> names;
+    for (const Scores& r : LocalScores) names.push_back(r.Name);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{std::string(MaxNameLength, 'n'), std::string(MaxNameLength, 'n'), "Old"}));
+}
+
+// Past the reader's limit a save leaves records out: the oldest outside every
+// table's 25 best first, then the oldest of the rest, never the game just
+// stored.
+TEST_F(ScoreRecords, AFileThatWouldOutgrowTheLimitLosesItsLeastValuableRecords)
+{
+    // Newest first; the older, the better the score, so the 25 oldest are
+    // the table's best and the 5 newest are outside the ranking.
+    std::list<Scores> all;
+    for (int i = 0; i < 30; ++i) all.push_back(Record(100 + i, 1000 - i, "p" + std::to_string(i)));
+    auto bytes = [](const Scores& r) { return static_cast<int64_t>(Scramble(RecordLine(r), "").size()) + 2; };
+    struct Case {
+        const char* what;
+        std::vector<int> dropped; // by age: 0 is the newest
+    };
+    for (const Case& c : {Case{"none", {}}, Case{"unranked only", {4, 3, 2}},
+                          Case{"then ranked, oldest first", {4, 3, 2, 1, 29, 28, 27}}}) {
+        std::list<Scores> records = all;
+        int64_t room = 0;
+        int i = 0;
+        for (const Scores& r : all)
+            if (std::find(c.dropped.begin(), c.dropped.end(), i++) == c.dropped.end()) room += bytes(r);
+        std::vector<Scores> dropped = PruneToFit(records, room, KeyOf(all.front()));
+        std::vector<int> ages;
+        for (const Scores& r : dropped) ages.push_back(static_cast<int>(1000 - r.Timestamp));
+        EXPECT_EQ(ages, c.dropped) << c.what;
+        EXPECT_EQ(records.size(), all.size() - c.dropped.size()) << c.what;
+        EXPECT_EQ(KeyOf(records.front()), KeyOf(all.front())) << c.what;
+    }
+    std::list<Scores> records = all;
+    PruneToFit(records, 0, KeyOf(all.front()));
+    ASSERT_EQ(records.size(), 1u) << "with no room at all only the kept record stays";
+    EXPECT_EQ(records.front().Name, "p0");
+}
+
+// 100,000 records in a table the title never shows: another copy's file
+// holds the older 60,000, this copy the newer 60,000 (20,000 in both). The
+// save keeps every record exactly once (the speed is the benchmark's
+// business).
+TEST_F(ScoreRecords, AHundredThousandRecordsMergeOnSaveWithEachKeptOnce)
+{
+    constexpr int Count = 100000, Shared = 20000, Half = (Count + Shared) / 2;
+    auto made = [](int i) {
+        Scores r = Record(i % 977, 65118004205 + i / 2, "P" + std::to_string(i % 300), i % 3);
+        r.Level = 7;
+        return r;
+    };
+    for (int i = 0; i < Half; ++i) LocalScores.push_back(made(i));
+    ASSERT_TRUE(SaveScores());
+    // This copy, which never read that file; it pruned one of the file's records.
+    StartScores();
+    for (int i = Count - Half; i < Count; ++i) LocalScores.push_back(made(i));
+    NotePrunedRecord(made(3));
+    ASSERT_TRUE(SaveScores());
+    ASSERT_LE(FileSize(ScoreFile), ScoreFileLimit);
+
+    StartScores();
+    LoadScores();
+    std::set<RecordKey> expected, seen;
+    for (int i = 0; i < Count; ++i)
+        if (i != 3) expected.insert(KeyOf(made(i)));
+    for (const Scores& r : LocalScores) seen.insert(KeyOf(r));
+    EXPECT_EQ(LocalScores.size(), expected.size());
+    EXPECT_TRUE(seen == expected);
+}
+
 // ---------------------------------------------------------------------------
 // The high-score panel
 
@@ -711,6 +806,35 @@ TEST_F(ScorePanel, TheTabShowsTheTableOfTheChosenDifficulty)
     EXPECT_EQ(Ranking[2], nullptr);
 }
 
+// The key that watches a replay is one no player's binding holds, so steering
+// with a rebound key never starts a replay; with all of them bound, none.
+TEST_F(ScorePanel, TheWatchKeyIsOneNoBindingHolds)
+{
+    ResetBindingDefaults(); // player 1 holds Z X C V
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> bound; // slot, key
+        int key;
+    };
+    const int up2 = ActionsPerPlayer + ActionUp, down3 = 2 * ActionsPerPlayer + ActionDown;
+    const Case cases[] = {
+        {"defaults", {}, int{'R'}},
+        {"W as player 2's Up", {{up2, KeyW}}, 'R'},
+        {"R as player 2's Up", {{up2, 'R'}}, 'P'},
+        {"R and P taken", {{up2, 'R'}, {down3, 'P'}}, 'B'},
+    };
+    for (const Case& c : cases) {
+        ResetBindingDefaults();
+        for (auto [slot, key] : c.bound) KeyBinding[static_cast<size_t>(slot)] = key;
+        EXPECT_EQ(WatchKey(), c.key) << c.what;
+    }
+    int slot = 40;
+    for (int key : {int{'R'}, int{'P'}, int{'B'}, KeyF1 + 4, KeyF1 + 5, KeyF1 + 6, KeyF1 + 7})
+        KeyBinding[static_cast<size_t>(slot++)] = key;
+    EXPECT_EQ(WatchKey(), 0) << "all taken: the mouse only";
+    ResetBindingDefaults();
+}
+
 // ---------------------------------------------------------------------------
 // The name entry
 
@@ -772,6 +896,27 @@ TEST_F(NameEntry, TypedCharactersFromCode32AreAddedAndAClickEnds)
     EXPECT_EQ(LocalScores.front().Name, "Bob \xE9!");
 }
 
+// Characters typed faster than frames come all arrive, in order, before the
+// Enter typed after them ends the entry; a character above code 255 arrives
+// as "?", and the name stops growing at its longest.
+TEST_F(NameEntry, EveryCharacterTypedBeforeEnterArrivesUpToTheLongestName)
+{
+    PlayerName = "Bo";
+    const int32_t t0 = TickMillis();
+    std::vector<int> typed = {'x', 0x263A};
+    for (int i = 0; i < 40; ++i) typed.push_back('a' + i % 26);
+    ScheduleInput(t0 + 300, [typed] {
+        for (int c : typed) InjectChar(c);
+        InjectKey(KeyEnter, true);
+    });
+    ScheduleInput(t0 + 350, [] { InjectKey(KeyEnter, false); });
+    EnterName();
+    std::string expected = "Box?";
+    for (int i = 0; expected.size() < static_cast<size_t>(MaxNameLength); ++i)
+        expected.push_back(static_cast<char>('a' + i % 26));
+    EXPECT_EQ(PlayerName, expected);
+}
+
 // ---------------------------------------------------------------------------
 // The whole program
 
@@ -814,6 +959,45 @@ TEST_F(ScoresAcrossRuns, ATypedNameIsSavedAfterTheGameAndSurvivesAKillAndARestar
     EXPECT_EQ(LocalScores.front().Name, "PlayerKim");
     EXPECT_EQ(LocalScores.front().GameMode, 0);
     EXPECT_EQ(NamesInFile(), std::vector<std::string>{"PlayerKim"});
+}
+
+// A game ended while its name is typed, by leaving at once (a signal, a lost
+// display) or by closing the window: its record is saved under the name
+// typed so far, and its replay with it.
+TEST_F(ScoresAcrossRuns, AGameLeftDuringItsNameEntryKeepsItsReplay)
+{
+    struct Case {
+        const char* what;
+        bool closesWindow;
+        const char* name; // the name offered is the one stored last
+    };
+    for (const Case& c : {Case{"leaving at once", false, "PlayerKi"}, Case{"closing the window", true, "PlayerKiKi"}}) {
+        SCOPED_TRACE(c.what);
+        ClearScheduledInput();
+        Press(20000, KeyZ);
+        Press(21000, KeyLeft, 100); // into the wall after 17 steps
+        for (char ch : std::string("Ki")) ScheduleInput(27000, [ch] { InjectChar(ch); });
+        if (c.closesWindow) {
+            ScheduleInput(27500, [] { InjectCloseRequest(); });
+            Press(30000, KeySpace); // the closing page's press
+            RunToEnd();
+        } else {
+            ScheduleInput(27500, [] {
+                LeaveSaving("termination signal", 0);
+                throw Killed{}; // where the process would end
+            });
+            EXPECT_THROW(RunProgram(options), Killed);
+            std::filesystem::current_path(folder);
+        }
+        ChangeFolder((folder / "Files/271").string());
+        StartScores();
+        LoadScores();
+        ForgetReplayIndex();
+        ASSERT_FALSE(LocalScores.empty());
+        EXPECT_EQ(LocalScores.front().Name, c.name);
+        EXPECT_NE(ReplayForRecord(LocalScores.front()), "");
+        ChangeFolder(folder.string());
+    }
 }
 
 } // namespace

@@ -87,11 +87,11 @@ hold space                       # any key ends it
 wait_banner no || fail "the banner stayed after a key"
 kill -0 "$pid" 2>/dev/null || fail "the game ended"
 
-# Again with W, ended by a click.
+# Again with the watch key (R with the default bindings), ended by a click.
 xdotool mousemove --window "$win" 625 237
 sleep 0.5
-hold w
-wait_banner yes || fail "no Replay banner while watching (started with W)"
+hold r
+wait_banner yes || fail "no Replay banner while watching (started with R)"
 click_at 400 300
 wait_banner no || fail "the banner stayed after a click"
 sleep 0.5
