@@ -43,14 +43,8 @@ fresh_copy() {
 
 # Starts an X server open to every user; sets xpid and disp.
 start_x() {
-  local fifo="$work/displayfd.$RANDOM"
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -ac -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-  xpid=$!
+  start_xvfb -ac
   xpids+=("$xpid")
-  disp=":$(head -n 1 "$fifo")"
-  rm -f "$fifo"
-  xdpyinfo -display "$disp" >/dev/null 2>&1 || fail "Xvfb $disp did not start"
 }
 
 # Every file and folder under $1 with its size and time, for "nothing was

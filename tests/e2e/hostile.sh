@@ -45,20 +45,16 @@ fail() {
 
 # Starts an X server; sets xpid and disp. $1: index into HOSTILE_DISPLAYS.
 start_x() {
-  local fifo="$work/displayfd"
   if [ ${#wanted[@]} -gt "$1" ]; then
     disp=":${wanted[$1]}"
-    Xvfb "$disp" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb "$disp" -noreset -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
     xpid=$!
     for _ in $(seq 1 50); do xdpyinfo -display "$disp" >/dev/null 2>&1 && break; sleep 0.1; done
+    xdpyinfo -display "$disp" >/dev/null 2>&1 || fail "Xvfb $disp did not start"
   else
-    rm -f "$fifo"; mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-    xpid=$!
-    disp=":$(head -n 1 "$fifo")"
+    start_xvfb
   fi
   xpids+=("$xpid")
-  xdpyinfo -display "$disp" >/dev/null 2>&1 || fail "Xvfb $disp did not start"
 }
 
 # Starts the game on display $1 with output to $2 (a fresh log); sets gpid,

@@ -15,24 +15,32 @@ fail() {
   exit 1
 }
 
-# Starts an X server of our own and exports DISPLAY to it, so scripts run side
-# by side without sharing windows or input. Extra arguments go to Xvfb (-ac
-# for a server every user may reach). It is killed when the script exits,
-# before whatever EXIT trap the script had set; call it after setting that.
-own_display() {
-  local fifo
+# Starts an Xvfb on a display number it picks itself; sets xpid and disp.
+# Extra arguments go to Xvfb (-ac for a server every user may reach). It never
+# resets: by default a server resets whenever its last client leaves, and a
+# program connecting at that moment finds no display, or loses it at once.
+start_xvfb() {
+  local fifo number
   fifo="$(mktemp -u)"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" 3>"$fifo" >/dev/null 2>&1 &
-  own_xpid=$!
-  local number
+  Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp "$@" 3>"$fifo" >/dev/null 2>&1 &
+  xpid=$!
   number="$(head -n 1 "$fifo")"
   rm -f "$fifo"
   [ -n "$number" ] || fail "Xvfb did not start"
-  export DISPLAY=":$number"
+  disp=":$number"
+  xdpyinfo -display "$disp" >/dev/null 2>&1 || fail "Xvfb $disp does not answer"
+}
+
+# Starts an X server of our own (start_xvfb, same arguments) and exports
+# DISPLAY to it, so scripts run side by side without sharing windows or
+# input. It is killed when the script exits, before whatever EXIT trap the
+# script had set; call it after setting that.
+own_display() {
+  start_xvfb "$@"
+  export DISPLAY="$disp"
   eval "set -- $(trap -p EXIT)"
-  trap "kill $own_xpid 2>/dev/null || true; ${3:-}" EXIT
-  xdpyinfo >/dev/null 2>&1 || fail "Xvfb $DISPLAY does not answer"
+  trap "kill $xpid 2>/dev/null || true; ${3:-}" EXIT
 }
 
 # Prints how often the log holds the line $1.
