@@ -14,11 +14,15 @@
 #     its name: status 0, the log says why, the game and its replay are kept.
 #  5. The X server gone in the first moments: no Xlib message, no hang; the
 #     program ends saying why (status 1 before a display opened, 3 after).
-# Usage: edges.sh GAME_BINARY DATA_FOLDER READ_SCORES
+#  6. A 28 MB score file of 100,000 records whose newest name is 2 MB long:
+#     the name is offered cut, a game is saved and the file stays readable,
+#     under the reader's limit, with every record once.
+# Usage: edges.sh GAME_BINARY DATA_FOLDER READ_SCORES MAKE_SCORES
 set -euo pipefail
 game="$1"
 data="$2"
 read_scores="$3"
+make_scores="$4"
 work="$(mktemp -d)"
 chmod 755 "$work"
 xpids=()
@@ -213,4 +217,30 @@ for at in 0.1 0.3 0.6; do
   esac
   echo "ok: X gone at $at s: status $status"
 done
+# --- 6. A huge score file with a huge name ------------------------------------
+start_x; export DISPLAY="$disp"
+copy="$work/huge"
+fresh_copy "$copy"
+"$make_scores" "$copy/Files/271" 100000 2000000 || fail "make_scores failed"
+size_before=$(stat -c %s "$copy/Files/271/nuscores.dat")
+log="$copy/Files/Debug.txt"; out="$work/huge.txt"
+started=$(date +%s%N)
+launch "$copy/knotrunner" --windowed
+gpid="$pid"; gpids+=("$gpid")
+wait_log "Finished Loading" 60
+loaded=$(( ($(date +%s%N) - started) / 1000000 ))
+wait_title
+crash_into_wall z
+type_name Epsilon                # the offered name, cut to 32, erased first
+confirm_name
+quit_through_closing
+size_after=$(stat -c %s "$copy/Files/271/nuscores.dat")
+[ "$size_after" -lt $((32 * 1024 * 1024)) ] || fail "the score file grew to $size_after bytes"
+"$read_scores" "$copy/Files/271" >"$work/huge-records.txt" || fail "the saved file cannot be read"
+[ "$(wc -l <"$work/huge-records.txt")" -eq 100001 ] || fail "the file holds $(wc -l <"$work/huge-records.txt") records"
+grep -q '|Epsilon|' "$work/huge-records.txt" || fail "the game played was not saved"
+longest=$(cut -d'|' -f2 "$work/huge-records.txt" | awk '{ if (length($0) > m) m = length($0) } END { print m }')
+[ "$longest" -le 32 ] || fail "a name of $longest characters was kept"
+echo "ok: 100,000 records and a 2 MB name ($size_before bytes): loaded in $loaded ms, saved as $size_after bytes"
+
 echo "End-to-end (edges): all cases passed."

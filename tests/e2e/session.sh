@@ -68,11 +68,10 @@ crash_into_wall() {
   press_until Up "Name Entry Open" "$games"
 }
 
-# In the name entry: erases the offered "Player" and types $1. The erasing
-# presses outnumber the letters: two that reach a busy frame together count
-# as one.
+# In the name entry: erases the offered name (at most 32 characters) and
+# types $1.
 type_name() {
-  key BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
+  focus; xdotool key --delay 20 --repeat 40 BackSpace
   focus; xdotool type --delay 60 "$1"
 }
 

@@ -51,8 +51,8 @@ check -        -        2      stderr  "knotrunner: --user-dir needs DIR; $usage
 check -        -        2      stderr  "knotrunner: --help takes no value; $usage"                    --help=yes
 check -        -        0      stdout  "Knotrunner release 271"                                       --user-dir="$work/u" --version
 check -        -        2      stderr  "knotrunner: --verify needs FILE; $usage"                      --verify
-check -        -        2      stderr  "$work/none.rpl: not a readable replay: cannot open $work/none.rpl" --verify "$work/none.rpl"
-check -        -        2      stderr  "$work/none.rpl: not a readable replay: cannot open $work/none.rpl" --replay "$work/none.rpl"
+check -        -        2      stderr  "knotrunner: $work/none.rpl: not a readable replay: cannot open $work/none.rpl" --verify "$work/none.rpl"
+check -        -        2      stderr  "knotrunner: $work/none.rpl: not a readable replay: cannot open $work/none.rpl" --replay "$work/none.rpl"
 check -        -        1      stderr  "knotrunner: no display found (DISPLAY and WAYLAND_DISPLAY are unset)"
 check -        -        1      stderr  "knotrunner: no display found (DISPLAY and WAYLAND_DISPLAY are unset)" --fullscreen
 check :99999   -        1      stderr  "knotrunner: no display found (*)"                             --user-dir "$work/u"
@@ -69,6 +69,28 @@ grep -q '^libraries: SDL .*, OpenAL .*, FreeType .*, libpng .*, .*Vorbis' "$work
 [ ! -e "$work/u" ] || { echo "FAIL: a run without a display made $work/u"; failures=$((failures + 1)); }
 [ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$game" --bogus 2>&1 | wc -l)" = 1 ] \
   || { echo "FAIL: an unknown option printed more than one line"; failures=$((failures + 1)); }
+
+# Replays that are no replays, refused at their first bad line in little
+# memory: 32 MB of blank lines, and the same behind a valid header. Under a
+# sanitizer the address space is the sanitizer's, so no limit is set there.
+head -c $((32 * 1024 * 1024)) /dev/zero | tr '\0' '\n' >"$work/blank.rpl"
+printf 'Knotrunner replay\r\nversion 1\r\nrelease 271\r\nmode 1\r\ntimestamp 65118004205\r\nname Ann\r\nscore 10\r\nlevel 1\r\nframes 2000000\r\nseed 123456789\r\n' >"$work/headed.rpl"
+head -c $((32 * 1024 * 1024 - 200)) "$work/blank.rpl" >>"$work/headed.rpl"
+for f in blank headed; do
+  status=0
+  if [ -z "${ASAN_OPTIONS:-}" ]; then
+    (ulimit -v 300000; exec "$game" --verify "$work/$f.rpl") >"$work/stdout" 2>"$work/stderr" || status=$?
+  else
+    "$game" --verify "$work/$f.rpl" >"$work/stdout" 2>"$work/stderr" || status=$?
+  fi
+  line="$(head -n 1 "$work/stderr")"
+  if [ "$status" -ne 2 ] || [[ "$line" != "knotrunner: $work/$f.rpl: not a readable replay: "* ]]; then
+    echo "FAIL: --verify on $f.rpl within 300 MB of address space: status $status, $line"
+    failures=$((failures + 1))
+  else
+    echo "ok: --verify $f.rpl -> 2, $line"
+  fi
+done
 
 [ "$failures" -eq 0 ] || exit 1
 echo "Command line: every case gave its status and first line."
