@@ -221,7 +221,9 @@ void TitleLoop()
         ResetDrawState();
         DrawBackdrop();
         Call(Up.CleanCredentials);
-        if (s.slideStep < SlideSteps) ++s.slideStep;
+        // Logged once the slide-in has ended, the first time and after every
+        // game, so a driver knows when the title takes its input.
+        if (s.slideStep < SlideSteps && ++s.slideStep == SlideSteps) Log("Title Ready");
         int panelW = PanelWidth();
         int panelX = ScreenWidth - (panelW + 5) + SlideOffset(s);
         DrawPanelFrame(panelX, panelW, s.tab);

@@ -9,6 +9,7 @@
 #include "core/draw.h"
 #include "core/frame.h"
 #include "core/globals.h"
+#include "core/log.h"
 #include "core/title.h"
 #include "scores/nameentry.h"
 #include "scores/records.h"
@@ -281,7 +282,10 @@ void GameFrame(GameState& g)
     // Read once per frame, so a replay can give the game the same controls.
     int held = FrameHeld();
     if (g.phase == Playing) ReadDirections(g, held);
-    if (g.phase == WaitRelease && held == 0) g.phase = Playing;
+    if (g.phase == WaitRelease && held == 0) {
+        g.phase = Playing;
+        Log("Playing Level " + std::to_string(g.level));
+    }
     CheckLevelComplete(g);
     ResetDrawState();
     SetScaleXY(1);

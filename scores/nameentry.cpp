@@ -5,6 +5,7 @@
 
 #include "core/draw.h"
 #include "core/frame.h"
+#include "core/log.h"
 
 #include "platform.h"
 
@@ -60,6 +61,7 @@ void EnterName()
     FlushInput();
     WaitForRelease();
     PlayerName = Left(PlayerName, MaxNameLength);
+    Log("Name Entry Open");
     for (bool done = false; !done;) {
         ClearFrame(1);
         DrawBackdrop();

@@ -9,6 +9,7 @@
 #include "core/draw.h"
 #include "core/frame.h"
 #include "core/globals.h"
+#include "core/log.h"
 #include "core/upcalls.h"
 
 #include "platform.h"
@@ -57,10 +58,18 @@ void TakeClicks()
     RightClicked += MouseWasHit(2);
 }
 
+// The ends of a slide are logged: the panel takes its clicks once open, and
+// a game starts only once it is gone.
 void Slide()
 {
-    if (SettingsOpen == 1 && PanelOffset < 0) PanelOffset += PanelSlideStep;
-    if (SettingsOpen == 0 && PanelOffset > PanelHiddenOffset) PanelOffset -= PanelSlideStep;
+    if (SettingsOpen == 1 && PanelOffset < 0) {
+        PanelOffset += PanelSlideStep;
+        if (PanelOffset >= 0) Log("Settings Panel Open");
+    }
+    if (SettingsOpen == 0 && PanelOffset > PanelHiddenOffset) {
+        PanelOffset -= PanelSlideStep;
+        if (PanelOffset <= PanelHiddenOffset) Log("Settings Panel Closed");
+    }
 }
 
 void DrawBackground()

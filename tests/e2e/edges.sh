@@ -34,7 +34,7 @@ cleanup() {
 trap cleanup EXIT
 log=/dev/null
 out=/dev/null
-source "$(dirname "${BASH_SOURCE[0]}")/x_helpers.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/session.sh"
 
 # A fresh copy of the program and its data folder in $1.
 fresh_copy() {
@@ -47,21 +47,8 @@ fresh_copy() {
 
 # Starts an X server open to every user; sets xpid and disp.
 start_x() {
-  local fifo="$work/displayfd.$RANDOM"
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -ac -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-  xpid=$!
+  start_xvfb -ac
   xpids+=("$xpid")
-  disp=":$(head -n 1 "$fifo")"
-  rm -f "$fifo"
-  xdpyinfo -display "$disp" >/dev/null 2>&1 || fail "Xvfb $disp did not start"
-}
-
-# Waits up to $2 seconds for process $1 to end; sets status (128+n for a signal).
-wait_end() {
-  for _ in $(seq 1 $(( $2 * 10 ))); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$1" 2>/dev/null && fail "process $1 did not end"
-  wait "$1" && status=0 || status=$?
 }
 
 # Every file and folder under $1 with its size and time, for "nothing was
@@ -185,18 +172,12 @@ echo "ok: a dangling link as the lock: replaced, held, the second copy refused"
 copy="$work/close"
 fresh_copy "$copy"
 log="$copy/Files/Debug.txt"; out="$work/close.txt"
-(cd / && exec "$copy/knotrunner" --windowed) >"$out" 2>&1 &
-gpid=$!; gpids+=("$gpid")
-win="$(timeout 30 xdotool search --sync --pid "$gpid" --name 'Knotrunner' | head -n 1)" || fail "no window"
-wait_log "Finished Loading" 60
-sleep 3   # the loading screen holds for 2.5 s, then the title slides in
-hold z
-sleep 1
-hold Up 0.3
-sleep 6   # the game-over text, then the name entry opens
-key BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
-focus; xdotool type --delay 60 "Delta"
-sleep 0.5
+launch "$copy/knotrunner" --windowed
+gpid="$pid"; gpids+=("$gpid")
+wait_title
+crash_into_wall z
+type_name Delta
+sleep 1   # for the frames to take the last letters; nothing shows when they have
 xdotool windowclose "$win"
 wait_end "$gpid" 15
 [ "$status" -eq 0 ] || fail "window destroyed: exit status $status, wanted 0"
@@ -244,27 +225,15 @@ fresh_copy "$copy"
 size_before=$(stat -c %s "$copy/Files/271/nuscores.dat")
 log="$copy/Files/Debug.txt"; out="$work/huge.txt"
 started=$(date +%s%N)
-(cd / && exec "$copy/knotrunner" --windowed) >"$out" 2>&1 &
-gpid=$!; gpids+=("$gpid")
-win="$(timeout 30 xdotool search --sync --pid "$gpid" --name 'Knotrunner' | head -n 1)" || fail "no window"
+launch "$copy/knotrunner" --windowed
+gpid="$pid"; gpids+=("$gpid")
 wait_log "Finished Loading" 60
 loaded=$(( ($(date +%s%N) - started) / 1000000 ))
-sleep 3
-hold z
-sleep 1
-hold Up 0.3
-sleep 6
-focus; xdotool key --delay 20 --repeat 40 BackSpace   # the offered name, cut to 32
-focus; xdotool type --delay 60 "Epsilon"
-sleep 0.5
-hold Return
-sleep 2
-hold Escape
-wait_log "Play again, soon!!" 30
-sleep 2.5
-key space
-wait_end "$gpid" 30
-[ "$status" -eq 0 ] || fail "huge file: exit status $status"
+wait_title
+crash_into_wall z
+type_name Epsilon                # the offered name, cut to 32, erased first
+confirm_name
+quit_through_closing
 size_after=$(stat -c %s "$copy/Files/271/nuscores.dat")
 [ "$size_after" -lt $((32 * 1024 * 1024)) ] || fail "the score file grew to $size_after bytes"
 "$read_scores" "$copy/Files/271" >"$work/huge-records.txt" || fail "the saved file cannot be read"

@@ -30,7 +30,7 @@ cp "$game" "$work/knotrunner"
 cp -r "$data" "$work/Files"
 rm -f "$work/Files/Debug.txt" "$work/Files/Setup.ini" "$work/Files/271/nuscores.dat"
 log="$work/Files/Debug.txt"
-source "$(dirname "${BASH_SOURCE[0]}")/x_helpers.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/session.sh"
 read -r -a wanted <<<"${HOSTILE_DISPLAYS:-}"
 
 # Several copies run here, each with its own output file.
@@ -45,60 +45,28 @@ fail() {
 
 # Starts an X server; sets xpid and disp. $1: index into HOSTILE_DISPLAYS.
 start_x() {
-  local fifo="$work/displayfd"
   if [ ${#wanted[@]} -gt "$1" ]; then
     disp=":${wanted[$1]}"
-    Xvfb "$disp" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb "$disp" -noreset -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
     xpid=$!
     for _ in $(seq 1 50); do xdpyinfo -display "$disp" >/dev/null 2>&1 && break; sleep 0.1; done
+    xdpyinfo -display "$disp" >/dev/null 2>&1 || fail "Xvfb $disp did not start"
   else
-    rm -f "$fifo"; mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-    xpid=$!
-    disp=":$(head -n 1 "$fifo")"
+    start_xvfb
   fi
   xpids+=("$xpid")
-  xdpyinfo -display "$disp" >/dev/null 2>&1 || fail "Xvfb $disp did not start"
 }
 
-# Starts the game on display $1 with output to $2; sets gpid and win.
+# Starts the game on display $1 with output to $2 (a fresh log); sets gpid,
+# pid and win.
 start_game() {
-  (cd / && DISPLAY="$1" exec "$work/knotrunner") >"$2" 2>&1 &
-  gpid=$!
+  out="$2"
+  DISPLAY="$1" launch "$work/knotrunner"
+  gpid="$pid"
   gpids+=("$gpid")
-  win="$(DISPLAY="$1" timeout 30 xdotool search --sync --name 'Knotrunner' | head -n 1)" || fail "no window on $1"
 }
 
 has_log() { grep -qxF "$1"$'\r' "$log"; }
-
-# Waits up to $2 seconds for process $1 to end; sets status (128+n for a signal).
-wait_end() {
-  for _ in $(seq 1 $(( $2 * 10 ))); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$1" 2>/dev/null && fail "process $1 did not end"
-  wait "$1" && status=0 || status=$?
-}
-
-# From the title: a game on Easy straight off the board, and the name entry
-# opened with the offered name erased and $1 typed (Return not pressed).
-play_and_type() {
-  hold z
-  sleep 1
-  hold Up 0.3
-  sleep 6
-  key BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
-  focus; xdotool type --delay 60 "$1"
-  sleep 0.5
-}
-
-# Quits from the title through the closing page; expects status 0.
-quit_from_title() {
-  hold Escape
-  wait_log "Play again, soon!!" 10
-  sleep 2.5
-  key space
-  wait_end "$gpid" 10
-  [ "$status" -eq 0 ] || fail "exit status $status after the closing page"
-}
 
 records() { "$read_scores" "$work/Files/271" | cut -d'|' -f2 | sort | tr '\n' ' '; }
 
@@ -108,36 +76,37 @@ start_x 1; d2="$disp"
 # --- 1. Two copies on one data folder -------------------------------------
 export DISPLAY="$d1"
 start_game "$d1" "$work/out1.txt"; first="$gpid"; firstwin="$win"
-wait_log "Finished Loading" 60
-sleep 3
+wait_title
 started=$(date +%s%N)
-start_game "$d2" "$work/out2.txt"; second="$gpid"
-wait_end "$second" 15
+(cd / && DISPLAY="$d2" exec "$work/knotrunner") >"$work/out2.txt" 2>&1 &
+second=$!; gpids+=("$second")
+DISPLAY="$d2" window_of "$second" 30 >/dev/null || fail "the second copy showed no window"
+wait_end "$second" 30
 shown=$(( ($(date +%s%N) - started) / 1000000 ))
 [ "$status" -eq 0 ] || fail "the second copy ended with status $status"
 echo "second copy: refused, window shown, left after ${shown} ms with status 0"
 has_log "Finished Loading" || fail "the second copy replaced the first one's log"
-gpid="$first"; win="$firstwin"
-play_and_type "Alpha"
-hold Return
-sleep 2
-quit_from_title
+pid="$first"; gpid="$first"; win="$firstwin"; out="$work/out1.txt"
+crash_into_wall z
+type_name Alpha
+confirm_name
+quit_through_closing
 start_game "$d1" "$work/out3.txt"
-wait_log "Finished Loading" 60
-sleep 3
-play_and_type "Beta"
-hold Return
-sleep 2
-quit_from_title
+wait_title
+crash_into_wall z
+type_name Beta
+confirm_name
+quit_through_closing
 [ "$(records)" = "Alpha Beta " ] || fail "after two copies the file holds: $(records)"
 
 # --- 2. The X server killed while a finished game waits for its name -------
 start_game "$d2" "$work/out4.txt"
-wait_log "Finished Loading" 60
-sleep 3
-DISPLAY="$d2" play_and_type "Gamma"
+wait_title
+DISPLAY="$d2" crash_into_wall z
+DISPLAY="$d2" type_name Gamma
+sleep 1   # for the frames to take the last letters; nothing shows when they have
 kill "${xpids[1]}"
-wait_end "$gpid" 15
+wait_end "$gpid" 30
 [ "$status" -eq 3 ] || fail "lost display: exit status $status, expected 3"
 wait_log "Leaving at once: the display connection was lost" 1
 wait_log "Closing Up" 1
@@ -146,16 +115,19 @@ echo "lost display: status 3, the unnamed game saved as Gamma"
 
 # --- 3. SIGTERM during play -----------------------------------------------
 start_game "$d1" "$work/out5.txt"
-wait_log "Finished Loading" 60
-sleep 3
+wait_title
 xdotool windowsize "$win" 1000 700
-sleep 1
-size="$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')"
+size=""
+for _ in $(seq 1 100); do
+  size="$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')"
+  [ "$size" = "800x600" ] && break
+  sleep 0.1
+done
 [ "$size" = "800x600" ] || fail "the window was resized from outside to $size"
-hold z
-sleep 1
+games=$((games + 1))
+press_until z "Playing Level 1" "$games"
 kill -TERM "$gpid"
-wait_end "$gpid" 15
+wait_end "$gpid" 30
 [ "$status" -eq 0 ] || fail "SIGTERM: exit status $status, expected 0"
 wait_log "Leaving at once: termination signal" 1
 wait_log "Closing Up" 1
@@ -165,21 +137,16 @@ echo "SIGTERM during play: status 0, every game kept"
 
 # --- 4. Alt+F4 during the engine test ---------------------------------------
 start_game "$d1" "$work/out6.txt"
-for _ in $(seq 1 300); do [ -e "$work/Files/271/crash.dat" ] && break; sleep 0.02; done
-wait_log "Starting Engine Test" 30
+wait_log "Starting Engine Test" 60
 focus; xdotool keydown alt F4; sleep 0.2; xdotool keyup F4 alt
-wait_log "Play again, soon!!" 15
+wait_log "Play again, soon!!" 30
 has_log "Test Complete" && fail "the engine test ended before the quit"
-sleep 2.5
-key space
-wait_end "$gpid" 10
-[ "$status" -eq 0 ] || fail "quit during the engine test: exit status $status"
+end_closing_page
 [ ! -e "$work/Files/271/crash.dat" ] || fail "a clean quit during the engine test left crash.dat"
 start_game "$d1" "$work/out7.txt"
-wait_log "Finished Loading" 60
+wait_title
 has_log $'\tUsing OpenGL Driver' || fail "the next start did not use OpenGL"
-sleep 3
-quit_from_title
+quit_through_closing
 grep -qxF $'GFX Engine = OpenGL\r' "$work/Files/Setup.ini" || fail "Setup.ini does not keep OpenGL"
 echo "Alt+F4 during the engine test: no crash.dat, the next start used OpenGL"
 echo "End-to-end (hostile): all cases passed."

@@ -10,9 +10,6 @@
 # the replay prints the score the pane shows and exits 0.
 # Usage: replay.sh GAME_BINARY DATA_FOLDER READ_SCORES XWD_PIXEL
 set -euo pipefail
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
-fi
 game="$1"
 data="$2"
 read_scores="$3"
@@ -27,7 +24,8 @@ log="$work/Files/Debug.txt"
 replays="$work/Files/271/replays"
 
 out="$work/out.txt"
-source "$(dirname "${BASH_SOURCE[0]}")/x_helpers.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/session.sh"
+own_display
 # Held for a few frames: the pane selects on the button being down, not on a click.
 click_at() { focus; xdotool mousemove --window "$win" "$1" "$2"; sleep 0.3; xdotool mousedown 1; sleep 0.2; xdotool mouseup 1; }
 # The banner: a red box at the top centre of the 800 x 600 window (logical
@@ -49,27 +47,22 @@ wait_banner() {
 }
 fingerprint() { (cd "$work/Files/271" && md5sum nuscores.dat replays/*) }
 
-(cd / && exec "$work/knotrunner") >"$work/out.txt" 2>&1 &
-pid=$!
-win="$(timeout 30 xdotool search --sync --name 'Knotrunner' | head -n 1)" || fail "no window appeared"
-wait_log "Finished Loading" 60
-sleep 3
+launch "$work/knotrunner"
+wait_title
 
 # A game on Easy: six seconds standing at the start, then right, down and
-# left until it runs into something.
-hold z
+# left until it runs into something. The pauses are the path it takes.
+games=1
+press_until z "Playing Level 1" 1
 sleep 6
 hold Right 0.15
 sleep 1.2
 hold Down 0.15
 sleep 1.2
 hold Left 0.15
-sleep 8                          # the crash, "Game Over", the name entry opens
-key BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
-focus; xdotool type --delay 60 "Watcher"
-sleep 0.5
-hold Return
-sleep 2                          # back on the title; the pane slides in
+wait_log "Name Entry Open" 60         # the crash, "Game Over", the name entry
+type_name Watcher
+confirm_name                     # back on the title, the pane slid in
 
 shopt -s nullglob
 files=("$replays"/*.rpl)
@@ -106,15 +99,7 @@ after="$(fingerprint)"
 [ "$before" = "$after" ] || fail "watching changed the score file or the replays: $before / $after"
 [ "$("$read_scores" "$work/Files/271")" = "$record" ] || fail "watching added a record"
 
-hold Escape
-wait_log "Play again, soon!!" 10
-sleep 2.5
-key space
-for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "the game did not end after the closing page"
-wait "$pid" && status=0 || status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "exit status $status"
+quit_through_closing
 [ "$(cd "$work/Files/271" && md5sum replays/*)" = "$(echo "$before" | grep ' replays/')" ] || fail "the replays changed on closing"
 
 verdict="$("$work/knotrunner" --verify "$replay")" && vstatus=0 || vstatus=$?

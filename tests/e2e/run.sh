@@ -1,46 +1,30 @@
 #!/usr/bin/env bash
-# End-to-end: the real game binary on a real X server, driven by real X input
+# End-to-end: the real game binary on an X server of its own, driven by real X input
 # (xdotool through XTEST after focusing the window). It reaches the title,
 # quits through the closing screen, and checks the exit status, the log and
 # the settings file; on the way it plays a game into the wall, types a name,
 # and checks the stored record with READ_SCORES after the program has closed.
 # Usage: run.sh GAME_BINARY DATA_FOLDER READ_SCORES
 set -euo pipefail
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
-fi
 game="$1"
 data="$2"
 read_scores="$3"
 work="$(mktemp -d)"
-trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+pid=""
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 cp "$game" "$work/knotrunner"
 cp -r "$data" "$work/Files"
 rm -f "$work/Files/Debug.txt" "$work/Files/Setup.ini"
 log="$work/Files/Debug.txt"
-
 out="$work/out.txt"
-source "$(dirname "${BASH_SOURCE[0]}")/x_helpers.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/session.sh"
+own_display
 
 # Started from another folder: the game must find its data beside itself.
-(cd / && exec "$work/knotrunner") >"$work/out.txt" 2>&1 &
-pid=$!
-win="$(timeout 30 xdotool search --sync --name 'Knotrunner' | head -n 1)" || fail "no window appeared"
-wait_log "Finished Loading" 60
-sleep 3   # the loading screen holds for 2.5 s, then the title slides in
-
-key Tab                          # the settings panel slides in
-sleep 1
-focus; xdotool mousemove --window "$win" 290 71   # player 1's first button
-sleep 0.3
-hold q 0.3                       # held while the pointer rests there: bound
-xdotool mousemove --window "$win" 700 500
-sleep 0.3
-key F11                          # screenshot of the title with the panel hidden from it
-sleep 1.5
-key Tab                          # slide out (saves the settings)
-sleep 1
-grep -qxF $'Key=10,81\r' "$work/Files/Setup.ini" || fail "the new binding was not saved"
+launch "$work/knotrunner"
+wait_title
+bind_on_panel q
+grep -qxF $'Key=10,81\r' <<<"$panel_setup" || fail "the new binding was not saved as the panel slid out"
 shots=("$work"/Files/*.png)
 [ ${#shots[@]} -eq 1 ] && [ -f "${shots[0]}" ] || fail "expected one screenshot, found ${#shots[@]}"
 # Width and height from the PNG header (big-endian, bytes 16 to 23).
@@ -48,23 +32,10 @@ read -r w0 w1 w2 w3 h0 h1 h2 h3 < <(od -An -tu1 -j16 -N8 "${shots[0]}")
 [ "$(( (w0 << 24) | (w1 << 16) | (w2 << 8) | w3 ))x$(( (h0 << 24) | (h1 << 16) | (h2 << 8) | h3 ))" = 800x600 ] \
   || fail "the screenshot is not 800x600"
 head -c 8 "${shots[0]}" | od -An -tx1 | grep -q '89 50 4e 47' || fail "the screenshot is not a PNG"
-hold q                           # start a game (Easy) with the new binding
-sleep 1
-hold Up 0.3                      # straight up and off the board: game over
-sleep 6                          # about 14 steps, the game-over text, the name entry opens
-key BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace   # the offered "Player"
-focus; xdotool type --delay 60 "Tester"
-sleep 0.5
-hold Return
-sleep 2                          # back on the title
-hold Escape                      # leave the title
-wait_log "Play again, soon!!" 10
-sleep 2.5                        # the closing page ignores held keys for about 2 s
-key space                        # a fresh press ends the program
-for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "the game did not end after the closing page"
-wait "$pid" && status=0 || status=$?
-[ "$status" -eq 0 ] || fail "exit status $status"
+crash_into_wall q                # a game (Easy) started with the new binding
+type_name Tester
+confirm_name
+quit_through_closing
 
 head -n 8 "$log" | cmp -s - <(printf "Orvenna's Pindrove Engine\r\n----------------------------\r\nWeek #271\r\n----------------------------\r\n#271 : Lumbrix -  Knotrunner\r\n----------------------------\r\n\r\nLoading\r\n") \
   || fail "log header differs"

@@ -7,9 +7,6 @@
 # steps after it.
 # Usage: sound.sh GAME_BINARY DATA_FOLDER SOUND_STATS
 set -euo pipefail
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
-fi
 game="$1"
 data="$2"
 stats="$3"
@@ -19,34 +16,16 @@ trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 log="$work/Files/Debug.txt"
 
 out="$work/out.txt"
-source "$(dirname "${BASH_SOURCE[0]}")/x_helpers.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/session.sh"
+own_display
 
 # One run of the game with this audio driver line; the environment chooses
 # where the sound is written.
 play() {
   rm -rf "$work/Files"
   cp -r "$data" "$work/Files"
-  rm -f "$log"
   printf 'AudioDriver = %s\r\n' "$1" >"$work/Files/Setup.ini"
-  "$work/knotrunner" >"$work/out.txt" 2>&1 &
-  pid=$!
-  win="$(timeout 30 xdotool search --sync --name 'Knotrunner' | head -n 1)" || fail "no window appeared"
-  wait_log "Finished Loading" 60
-  sleep 3                        # the loading screen, then the title
-  hold z                         # player 1's Button1 starts a game
-  sleep 1
-  hold Up 0.3                    # up into the wall, a step sound per step
-  sleep 6                        # the steps, "Game Over", the name entry
-  hold Return                    # the offered name
-  sleep 2
-  hold Escape
-  wait_log "Play again, soon!!" 10
-  sleep 2.5
-  key space
-  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "the game did not end"
-  wait "$pid" || fail "the game's exit status was not 0"
-  pid=""
+  play_session z "" "" "$work/knotrunner"   # player 1's Button1 starts it; the offered name
   grep -qxF "AudioDriver = $1"$'\r' "$work/Files/Setup.ini" || fail "Setup.ini no longer names $1"
 }
 

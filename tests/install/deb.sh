@@ -15,12 +15,9 @@ if dpkg-query -W -f='${Status}' knotrunner 2>/dev/null | grep -q "install ok ins
   echo "Skipped: a knotrunner package is installed on this machine already; not touching it."
   exit 77
 fi
-if [ -z "${KNOTRUNNER_OPEN_X:-}" ]; then
-  KNOTRUNNER_OPEN_X=1 exec xvfb-run -a -s "-ac -screen 0 1280x1024x24" bash "$0" "$@"
-fi
 build="$1"
 read_scores="$2"
-source "$here/session.sh"
+source "$here/../e2e/session.sh"
 
 work="$(mktemp -d)"
 installed=0
@@ -30,6 +27,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Its own X server without access control, so the unprivileged user reaches it.
+own_display -ac
 chmod 755 "$work"
 
 (cd "$build" && cpack -G DEB -B "$work/deb" -D CPACK_PACKAGING_INSTALL_PREFIX=/usr >/dev/null) || fail "cpack failed"

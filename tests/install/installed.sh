@@ -9,17 +9,15 @@
 # Usage: installed.sh BUILD_DIR READ_SCORES
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-# Its own X server without access control, so the unprivileged user reaches it.
-if [ -z "${KNOTRUNNER_OPEN_X:-}" ]; then
-  KNOTRUNNER_OPEN_X=1 exec xvfb-run -a -s "-ac -screen 0 1280x1024x24" bash "$0" "$@"
-fi
 build="$1"
 read_scores="$2"
-source "$here/session.sh"
+source "$here/../e2e/session.sh"
 source "$here/prefix.sh"
 
 work="$(mktemp -d)"
 trap '[ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+# Its own X server without access control, so the unprivileged user reaches it.
+own_display -ac
 chmod 755 "$work"
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
