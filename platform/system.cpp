@@ -2,7 +2,8 @@
 // data folder lock, random numbers, text rules, memory figures, leaving at
 // once on a signal, and exit.
 //
-// InitPlatform brings SDL up and moves into the executable's folder so
+// InitPlatform brings the host up (host_sdl.cpp on the desktop, web/host_web.cpp
+// in a browser) and moves into the executable's folder so
 // "Files/" is found from any start folder. With a virtual clock, time stands
 // still until SleepMillis or a paced Flip moves it, and scripted input is
 // delivered as the clock passes its moments. File failures are quiet: empty
@@ -13,12 +14,8 @@
 // the user folder under the same names, reads fall back to the data folder.
 #include "internal.h"
 
-#include <SDL.h>
-
 #include <dirent.h>
 #include <fcntl.h>
-#include <malloc.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,14 +30,10 @@
 #include <map>
 #include <numbers>
 
-#ifdef KNOTRUNNER_ASAN
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
 namespace {
 
 PlatformOptions Options;
-bool SdlStarted = false;
+bool HostStarted = false;
 
 // Virtual clock: starts at an arbitrary non-zero moment like a real tick count.
 int64_t VirtualNow = 1000;
@@ -142,28 +135,6 @@ std::string ReadablePath(const std::string& path)
     return !twin.empty() && RawPathKind(twin) != 0 ? twin : path;
 }
 
-std::string DisplayProblem(const std::string& videoDriver)
-{
-    // Left to itself SDL would fall back to an off-screen surface nobody
-    // sees; only a real window system counts.
-    std::vector<const char*> drivers;
-    if (!videoDriver.empty()) drivers.push_back(videoDriver.c_str());
-    else {
-        if (std::getenv("DISPLAY")) drivers.push_back("x11");
-        if (std::getenv("WAYLAND_DISPLAY")) drivers.push_back("wayland");
-    }
-    if (drivers.empty()) return "no display found (DISPLAY and WAYLAND_DISPLAY are unset)";
-    std::string reason;
-    for (const char* driver : drivers) {
-        if (SDL_VideoInit(driver) == 0) {
-            SDL_VideoQuit();
-            return "";
-        }
-        reason += (reason.empty() ? "" : "; ") + std::string(SDL_GetError());
-    }
-    return "no display found (" + reason + ")";
-}
-
 std::string UserDataFolder(const std::string& name)
 {
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -184,11 +155,6 @@ std::string AbsoluteFolder(const std::string& path)
     return out;
 }
 
-std::vector<std::string> LibraryVersions()
-{
-    return {SdlVersion(), OpenALVersion(), FreeTypeVersion(), PngVersion(), VorbisVersion()};
-}
-
 bool FolderWritable(const std::string& path)
 {
     return RawPathKind(path) == 2 && access(path.c_str(), W_OK | X_OK) == 0;
@@ -198,7 +164,7 @@ void InitPlatform(const PlatformOptions& options)
 {
     // A different video driver (a test moving between headless and a real
     // display) needs the video subsystem started again.
-    bool newVideo = !SdlStarted || options.videoDriver != Options.videoDriver;
+    bool newVideo = !HostStarted || options.videoDriver != Options.videoDriver;
     Options = options;
     VirtualNow = 1000; // scripted input scheduled before start-up stays queued
     static bool closesAtExit = false;
@@ -209,22 +175,13 @@ void InitPlatform(const PlatformOptions& options)
         InstallLeaveSignals();
         closesAtExit = true;
     }
-    if (!SdlStarted) {
-        // Joystick events must arrive even while the window is unfocused (and
-        // headless, where it never is).
-        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_JOYSTICK) == 0) SdlStarted = true;
-    }
+    if (!HostStarted) HostStarted = StartHost();
     // Every start begins quiet; a change between headless and a real device
     // opens or closes the outputs.
     InitAudioSystem(Options.audioDevice);
     if (newVideo) {
         CloseGraphics();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        if (Options.videoDriver.empty()) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-        else SDL_SetHint(SDL_HINT_VIDEODRIVER, Options.videoDriver.c_str());
-        SDL_InitSubSystem(SDL_INIT_VIDEO);
+        RestartHostVideo(Options.videoDriver);
     }
     InitInput();
     ResetPresentCount();
@@ -237,8 +194,8 @@ void ShutdownPlatform()
 {
     CloseGraphics();
     ShutdownAudioSystem();
-    if (SdlStarted) SDL_Quit();
-    SdlStarted = false;
+    if (HostStarted) StopHost();
+    HostStarted = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -263,7 +220,7 @@ void AdvanceVirtualClock(int ms) { VirtualNow += ms; }
 int32_t TickMillis()
 {
     if (Options.virtualClock) return static_cast<int32_t>(VirtualNow);
-    return static_cast<int32_t>(SDL_GetTicks64());
+    return static_cast<int32_t>(HostMillis());
 }
 
 void SleepMillis(int ms)
@@ -276,7 +233,7 @@ void SleepMillis(int ms)
         RunDueScheduledInput();
         return;
     }
-    SDL_Delay(static_cast<Uint32>(ms));
+    HostSleep(ms);
 }
 
 namespace {
@@ -387,10 +344,16 @@ bool DeleteFile(const std::string& path)
 {
     if (RawPathKind(path) == 2) return false;
     std::remove(path.c_str());
+    FilesChanged();
     return RawPathKind(path) == 0;
 }
 
-bool RenameFile(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+bool RenameFile(const std::string& from, const std::string& to)
+{
+    bool renamed = std::rename(from.c_str(), to.c_str()) == 0;
+    FilesChanged();
+    return renamed;
+}
 
 int64_t FileSize(const std::string& path)
 {
@@ -515,6 +478,7 @@ bool CloseStream(const TStream& stream)
     if (stream->writing && (std::fflush(stream->file) != 0 || fsync(fileno(stream->file)) != 0)) stream->failed = true;
     if (std::fclose(stream->file) != 0) stream->failed = true;
     stream->file = nullptr;
+    if (stream->writing) FilesChanged();
     return !stream->failed;
 }
 
@@ -592,11 +556,10 @@ bool OverwriteInPlace(const std::string& path, const std::string& bytes)
 
 } // namespace
 
-int SaveFileLines(const std::string& path, const std::string& tempName, const std::vector<std::string>& lines)
+namespace {
+
+int SaveBytes(const std::string& path, const std::string& tempName, const std::string& bytes)
 {
-    if (path.empty() || RawPathKind(path) == 2) return NotSaved;
-    std::string bytes;
-    for (const std::string& line : lines) bytes.append(line).append("\r\n");
     TempResult named = WriteNamedTemp(tempName, path, bytes);
     if (named == TempResult::Written) return RenamedOver(tempName, path) ? SavedBeside : NotSaved;
     std::string unique;
@@ -608,25 +571,16 @@ int SaveFileLines(const std::string& path, const std::string& tempName, const st
     return OverwriteInPlace(path, bytes) ? SavedInPlace : NotSaved;
 }
 
-// ---------------------------------------------------------------------------
-// One writer per data folder
+} // namespace
 
-namespace {
-int LockFd = -1;
-}
-
-int LockDataFolder(const std::string& lockPath)
+int SaveFileLines(const std::string& path, const std::string& tempName, const std::vector<std::string>& lines)
 {
-    // A new run in the same process (tests) lets go of the last one's lock.
-    if (LockFd >= 0) close(LockFd);
-    LockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (LockFd < 0) LockFd = open(lockPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (LockFd < 0) return FolderLockUnavailable;
-    if (flock(LockFd, LOCK_EX | LOCK_NB) == 0) return FolderLocked;
-    bool heldElsewhere = errno == EWOULDBLOCK;
-    close(LockFd);
-    LockFd = -1;
-    return heldElsewhere ? FolderLockedElsewhere : FolderLockUnavailable;
+    if (path.empty() || RawPathKind(path) == 2) return NotSaved;
+    std::string bytes;
+    for (const std::string& line : lines) bytes.append(line).append("\r\n");
+    int how = SaveBytes(path, tempName, bytes);
+    if (how != NotSaved) FilesChanged();
+    return how;
 }
 
 // ---------------------------------------------------------------------------
@@ -658,28 +612,6 @@ void LeaveIfAsked()
 
 // ---------------------------------------------------------------------------
 // Memory, tracing, exit
-
-int64_t MemoryInUse()
-{
-#ifdef KNOTRUNNER_ASAN
-    // Sanitizer builds allocate through their own allocator, which malloc's
-    // statistics do not see.
-    return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
-#else
-    struct mallinfo2 m = mallinfo2();
-    return static_cast<int64_t>(m.uordblks + m.hblkhd);
-#endif
-}
-
-int64_t ReclaimMemory()
-{
-    struct mallinfo2 before = mallinfo2();
-    malloc_trim(0);
-    struct mallinfo2 after = mallinfo2();
-    int64_t freed =
-        static_cast<int64_t>(before.arena + before.hblkhd) - static_cast<int64_t>(after.arena + after.hblkhd);
-    return freed > 0 ? freed : 0;
-}
 
 void DebugTrace(const std::string& text)
 {

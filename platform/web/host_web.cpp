@@ -1,0 +1,75 @@
+// host_web.cpp - the browser under system.cpp: the page's clock, sleeping by
+// yielding to the browser (ASYNCIFY), storage sync after every write, the
+// one-copy lock through the Web Locks API, and the heap figures.
+//
+// The page (page.js) mounts the per-user folder on IndexedDB and asks for
+// the lock before the program starts; these calls only read what it found
+// and ask it to sync. Nothing here fails loudly: storage that refuses to sync
+// is reported to the page's console and the game plays on.
+#include "../internal.h"
+#include "web.h"
+
+#include <emscripten.h>
+#include <emscripten/version.h>
+
+#include <malloc.h>
+
+namespace {
+
+bool Yielded = false;
+
+} // namespace
+
+// clang-format off
+EM_JS(int, PageLockState, (), { return Module.knotLockState === undefined ? -1 : Module.knotLockState; });
+EM_JS(void, PageSyncFiles, (), { if (Module.knotSyncFiles) Module.knotSyncFiles(); });
+// clang-format on
+
+bool YieldedSinceAsked()
+{
+    bool was = Yielded;
+    Yielded = false;
+    return was;
+}
+
+bool StartHost() { return true; }
+void RestartHostVideo(const std::string&) {}
+void StopHost() {}
+
+int64_t HostMillis() { return static_cast<int64_t>(emscripten_get_now()); }
+
+void HostSleep(int ms)
+{
+    // The browser runs its events, timers and compositing while we wait.
+    emscripten_sleep(static_cast<unsigned>(ms));
+    Yielded = true;
+}
+
+void FilesChanged() { PageSyncFiles(); }
+
+std::string DisplayProblem(const std::string&) { return ""; }
+
+std::vector<std::string> LibraryVersions()
+{
+    return {"Emscripten " + std::to_string(__EMSCRIPTEN_major__) + "." + std::to_string(__EMSCRIPTEN_minor__) + "." +
+                std::to_string(__EMSCRIPTEN_tiny__),
+            OpenALVersion(), FreeTypeVersion(), PngVersion(), VorbisVersion()};
+}
+
+// The page asked for the lock named after the game before the program
+// started: held (1), held by another tab (0) or no Web Locks at all (-1).
+int LockDataFolder(const std::string&)
+{
+    int state = PageLockState();
+    if (state > 0) return FolderLocked;
+    return state == 0 ? FolderLockedElsewhere : FolderLockUnavailable;
+}
+
+int64_t MemoryInUse()
+{
+    struct mallinfo m = mallinfo();
+    return static_cast<int64_t>(m.uordblks);
+}
+
+// WebAssembly memory only grows; nothing goes back to the browser.
+int64_t ReclaimMemory() { return 0; }

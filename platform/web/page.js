@@ -1,0 +1,67 @@
+// page.js - the page's side of the browser back end, run before the program.
+//
+// Mounts the per-user folder on IndexedDB and reads it back before the game
+// starts, so settings, scores and replays survive a reload; syncs it after
+// every save the program reports (host_web.cpp's FilesChanged); asks for the
+// one-copy lock through the Web Locks API; and hands the page the closing
+// state when the program ends. Every step fails quietly: no IndexedDB means
+// the files live only as long as the tab, no Web Locks means no lock.
+Module.arguments = ["--user-dir", "/user/knotrunner"];
+Module.knotSyncs = 0; // syncs finished, for the page and its tests
+Module.knotStorage = "unknown";
+
+Module.preRun = Module.preRun || [];
+Module.preRun.push(function () {
+  FS.mkdir("/user");
+  try {
+    FS.mount(IDBFS, {}, "/user");
+  } catch (e) {
+    Module.knotStorage = "refused";
+    return;
+  }
+  addRunDependency("knot-storage");
+  FS.syncfs(true, function (err) {
+    Module.knotStorage = err ? "refused" : "kept";
+    if (err) console.warn("Storage refused: scores and settings last only while this tab is open.");
+    removeRunDependency("knot-storage");
+  });
+});
+
+Module.preRun.push(function () {
+  if (!navigator.locks) {
+    Module.knotLockState = -1;
+    return;
+  }
+  addRunDependency("knot-lock");
+  navigator.locks.request("knotrunner", { ifAvailable: true }, function (lock) {
+    Module.knotLockState = lock ? 1 : 0;
+    removeRunDependency("knot-lock");
+    // Held for the page's life: the promise never settles.
+    if (lock) return new Promise(function () {});
+  });
+});
+
+(function () {
+  var syncing = false, pending = false;
+  function done(err) {
+    syncing = false;
+    if (err) Module.knotStorage = "refused";
+    Module.knotSyncs++;
+    document.dispatchEvent(new CustomEvent("knotrunner-synced", { detail: Module.knotSyncs }));
+    if (pending) Module.knotSyncFiles();
+  }
+  Module.knotSyncFiles = function () {
+    if (Module.knotStorage === "refused") return;
+    if (syncing) {
+      pending = true;
+      return;
+    }
+    syncing = true;
+    pending = false;
+    FS.syncfs(false, done);
+  };
+})();
+
+Module.onExit = function (status) {
+  if (Module.knotClosed) Module.knotClosed(status);
+};
