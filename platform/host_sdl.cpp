@@ -95,6 +95,13 @@ int LockDataFolder(const std::string& lockPath)
 }
 
 // ---------------------------------------------------------------------------
+// Files for the player: on the desktop they are in the player's own folders.
+
+bool DownloadsOffered() { return false; }
+void OfferDownload(const std::string&) {}
+std::string TakeDroppedFile() { return ""; }
+
+// ---------------------------------------------------------------------------
 // Memory
 
 int64_t MemoryInUse()

@@ -202,28 +202,43 @@ void DrawBadges(const Scores& e, const Layout& at)
     SetScaleXY(1);
 }
 
-// W asks for the shown record's replay (no default binding uses W). Its
+// W asks for the shown record's replay (no default binding uses W), and D,
+// where the platform hands files out (a browser), for a copy of it. Their
 // presses are taken on every call, shown or not, so one made on another
-// screen (typing a name) never starts a replay later.
+// screen (typing a name) never acts later.
 bool WatchKeyHit = false;
+bool DownloadKeyHit = false;
 
-// "Watch replay" for a record that has one: a click on it or the W key
-// asks the title to play it.
-void DrawWatchButton(const Scores& e, const Layout& at)
+// One button of the details box, right-aligned at `right`; true when clicked.
+bool DetailsButton(const std::string& label, int right, int y, int& width)
 {
     constexpr int ButtonHeight = 22, Padding = 12;
+    width = StringWidth(label) + Padding;
+    int x = right - width;
+    bool over = PointerInRect(x, y, width, ButtonHeight);
+    SetColour(0, 0, 80, over ? 0.9 : 0.6);
+    DrawRect(x, y, width, ButtonHeight);
+    SetColour(255, 255, 255, 1);
+    DrawTextAligned(x + width / 2, y + ButtonHeight / 2, label, 1, 1);
+    return over && LeftClicked > 0;
+}
+
+// "Watch replay" for a record that has one: a click on it or the W key asks
+// the title to play it; "Download replay" beside it, where offered.
+void DrawWatchButton(const Scores& e, const Layout& at)
+{
+    constexpr int Padding = 12;
     std::string path = ReplayForRecord(e);
     if (path.empty()) return;
     SetDrawFont(FontSlots[3]);
-    const std::string label = "Watch replay [W]";
-    int w = StringWidth(label) + Padding;
-    int x = at.panelX + at.panelW - Padding - w, y = at.bottom - 665;
-    bool over = PointerInRect(x, y, w, ButtonHeight);
-    SetColour(0, 0, 80, over ? 0.9 : 0.6);
-    DrawRect(x, y, w, ButtonHeight);
-    SetColour(255, 255, 255, 1);
-    DrawTextAligned(x + w / 2, y + ButtonHeight / 2, label, 1, 1);
-    if ((over && LeftClicked > 0) || WatchKeyHit) PendingReplay = path;
+    const int y = at.bottom - 665;
+    int width = 0;
+    const int right = at.panelX + at.panelW - Padding;
+    if (DetailsButton("Watch replay [W]", right, y, width) || WatchKeyHit) PendingReplay = path;
+    if (!DownloadsOffered()) return;
+    int ignored = 0;
+    if (DetailsButton("Download replay [D]", right - width - Padding / 2, y, ignored) || DownloadKeyHit)
+        OfferDownload(path);
 }
 
 void DrawDetails(const Scores& e, const Layout& at)
@@ -265,6 +280,7 @@ int64_t DrawScoreTable(std::list<Scores>& list, int panelX, int panelW, int mode
 {
     const Layout at{panelX, panelW, ScreenHeight - 10};
     WatchKeyHit = KeyWasHit(KeyW) > 0;
+    DownloadKeyHit = DownloadsOffered() && KeyWasHit(KeyD) > 0;
     int64_t top = RankTable(list, mode, level, flags);
     if (visible == 1) {
         DrawChartFrame(at);

@@ -21,6 +21,28 @@ bool Yielded = false;
 } // namespace
 
 // clang-format off
+// A copy of the file from the program's storage, handed to the browser's downloads.
+EM_JS(void, PageDownload, (const char* path), {
+    var name = UTF8ToString(path);
+    var bytes;
+    try { bytes = FS.readFile(name); } catch (e) { return; }
+    var link = document.createElement("a");
+    link.href = URL.createObjectURL(new Blob([bytes], {type: "application/octet-stream"}));
+    link.download = name.substring(name.lastIndexOf("/") + 1);
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function() { URL.revokeObjectURL(link.href); }, 60000);
+});
+// The oldest file page.js took from a drop, copied into `buffer`; its length, 0 for none.
+EM_JS(int, PageTakeDropped, (char* buffer, int size), {
+    var list = Module.knotDropped || [];
+    if (!list.length) return 0;
+    var path = list.shift();
+    if (lengthBytesUTF8(path) + 1 > size) return 0;
+    stringToUTF8(path, buffer, size);
+    return lengthBytesUTF8(path);
+});
 EM_JS(int, PageLockState, (), { return Module.knotLockState === undefined ? -1 : Module.knotLockState; });
 EM_JS(void, PageSyncFiles, (), { if (Module.knotSyncFiles) Module.knotSyncFiles(); });
 // clang-format on
@@ -63,6 +85,20 @@ int LockDataFolder(const std::string&)
     int state = PageLockState();
     if (state > 0) return FolderLocked;
     return state == 0 ? FolderLockedElsewhere : FolderLockUnavailable;
+}
+
+bool DownloadsOffered() { return true; }
+
+void OfferDownload(const std::string& path)
+{
+    if (PathKind(path) == 1) PageDownload(path.c_str());
+}
+
+std::string TakeDroppedFile()
+{
+    std::array<char, 1024> buffer{};
+    int length = PageTakeDropped(buffer.data(), static_cast<int>(buffer.size()));
+    return length > 0 ? std::string(buffer.data(), static_cast<size_t>(length)) : "";
 }
 
 int64_t MemoryInUse()

@@ -62,6 +62,35 @@ Module.preRun.push(function () {
   };
 })();
 
+// A replay dropped on the page is copied into the program's storage and
+// waits there until the title asks for it (TakeDroppedFile).
+Module.knotDropped = [];
+(function () {
+  var dropped = 0;
+  function hint(on) {
+    var el = document.getElementById("drop");
+    if (el) el.style.display = on ? "flex" : "none";
+  }
+  document.addEventListener("dragover", function (e) {
+    e.preventDefault();
+    hint(true);
+  });
+  document.addEventListener("dragleave", function () { hint(false); });
+  document.addEventListener("drop", function (e) {
+    e.preventDefault();
+    hint(false);
+    var files = e.dataTransfer ? e.dataTransfer.files : [];
+    for (var i = 0; i < files.length; ++i) {
+      if (!/\.rpl$/i.test(files[i].name)) continue;
+      files[i].arrayBuffer().then(function (buffer) {
+        var path = "/tmp/dropped-" + ++dropped + ".rpl";
+        FS.writeFile(path, new Uint8Array(buffer));
+        Module.knotDropped.push(path);
+      });
+    }
+  });
+})();
+
 Module.onExit = function (status) {
   if (Module.knotClosed) Module.knotClosed(status);
 };
