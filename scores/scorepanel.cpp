@@ -236,9 +236,7 @@ void DrawWatchButton(const Scores& e, const Layout& at)
     const int right = at.panelX + at.panelW - Padding;
     if (DetailsButton("Watch replay [W]", right, y, width) || WatchKeyHit) PendingReplay = path;
     if (!DownloadsOffered()) return;
-    int ignored = 0;
-    if (DetailsButton("Download replay [D]", right - width - Padding / 2, y, ignored) || DownloadKeyHit)
-        OfferDownload(path);
+    if (DetailsButton("Download replay [D]", right, y + 26, width) || DownloadKeyHit) OfferDownload(path);
 }
 
 void DrawDetails(const Scores& e, const Layout& at)

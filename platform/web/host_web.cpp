@@ -45,6 +45,7 @@ EM_JS(int, PageTakeDropped, (char* buffer, int size), {
 });
 EM_JS(int, PageLockState, (), { return Module.knotLockState === undefined ? -1 : Module.knotLockState; });
 EM_JS(void, PageSyncFiles, (), { if (Module.knotSyncFiles) Module.knotSyncFiles(); });
+EM_JS(void, PageProgramEnded, (), { if (Module.knotClosed) Module.knotClosed(); });
 // clang-format on
 
 bool YieldedSinceAsked()
@@ -56,7 +57,14 @@ bool YieldedSinceAsked()
 
 bool StartHost() { return true; }
 void RestartHostVideo(const std::string&) {}
-void StopHost() {}
+
+// A page has no process to end: the program tells the page (which offers to
+// play again, by reloading) and waits, quietly, for the page to go.
+void StopHost()
+{
+    PageProgramEnded();
+    for (;;) emscripten_sleep(60000);
+}
 
 int64_t HostMillis() { return static_cast<int64_t>(emscripten_get_now()); }
 

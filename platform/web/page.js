@@ -3,9 +3,10 @@
 // Mounts the per-user folder on IndexedDB and reads it back before the game
 // starts, so settings, scores and replays survive a reload; syncs it after
 // every save the program reports (host_web.cpp's FilesChanged); asks for the
-// one-copy lock through the Web Locks API; and hands the page the closing
-// state when the program ends. Every step fails quietly: no IndexedDB means
-// the files live only as long as the tab, no Web Locks means no lock.
+// one-copy lock through the Web Locks API; and takes replays dropped on the
+// page. The program calls Module.knotClosed (set by the page) when it ends.
+// Every step fails quietly: no IndexedDB means the files live only as long
+// as the tab, no Web Locks means no lock.
 Module.arguments = ["--user-dir", "/user/knotrunner"];
 Module.knotSyncs = 0; // syncs finished, for the page and its tests
 Module.knotStorage = "unknown";
@@ -90,7 +91,3 @@ Module.knotDropped = [];
     }
   });
 })();
-
-Module.onExit = function (status) {
-  if (Module.knotClosed) Module.knotClosed(status);
-};

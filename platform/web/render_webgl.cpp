@@ -2,9 +2,11 @@
 // 1.00): the same shaders (gl_shaders.h), one streamed vertex buffer and one
 // static index buffer of quads, one draw call per run of sprites.
 //
-// The context keeps its drawing buffer between frames, so a screen may draw
-// on over a shown frame as on the desktop; the browser shows the canvas when
-// the program yields, so Present yields when the frame's pacing did not.
+// A browser shows the canvas whenever the program yields, not when it
+// presents: a frame is drawn off screen and copied to the canvas by Present,
+// so a half-drawn or skipped frame never shows, and a screen may draw on over
+// a shown frame as on the desktop. Present yields when the frame's pacing
+// did not, or the frame would never be seen.
 // Creation fails (ok = false) when the page has no WebGL or the shaders do not
 // build, and the window then falls back to the 2D canvas.
 #include "../internal.h"
@@ -32,11 +34,14 @@ struct WebGLBackEnd final : RenderBackEnd {
     GLuint programs[ProgramCount] = {};
     GLint viewportUniform[ProgramCount] = {-1, -1, -1, -1};
     GLuint vertexBuffer = 0, indexBuffer = 0;
+    GLuint frameBuffer = 0, frameTexture = 0; // where every frame is drawn
     int width = 0, height = 0;
     int boundProgram = -1, boundBlend = -1;
     std::vector<GLuint> textures;
 
     bool Init();
+    bool CreateFrameBuffer();
+    void CopyFrameToCanvas();
     GLuint Compile(GLenum type, const char* source);
     bool Link(int kind);
     void Upload(ImageData& image);
@@ -102,6 +107,7 @@ bool WebGLBackEnd::Init()
     emscripten_webgl_get_drawing_buffer_size(context, &width, &height);
     for (int kind = 0; kind < ProgramCount; ++kind)
         if (!Link(kind)) return false;
+    if (!CreateFrameBuffer()) return false;
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -128,8 +134,41 @@ bool WebGLBackEnd::Init()
     return glGetError() == GL_NO_ERROR;
 }
 
+bool WebGLBackEnd::CreateFrameBuffer()
+{
+    glGenTextures(1, &frameTexture);
+    glBindTexture(GL_TEXTURE_2D, frameTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &frameBuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frameTexture, 0);
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+// One quad over the whole canvas with the frame's texture; GL keeps the
+// texture's rows bottom first, so its top edge is v = 1.
+void WebGLBackEnd::CopyFrameToCanvas()
+{
+    const auto w = static_cast<float>(width), h = static_cast<float>(height);
+    const Vertex quad[4] = {{0, 0, 0, 1, 255, 255, 255, 255},
+                            {w, 0, 1, 1, 255, 255, 255, 255},
+                            {w, h, 1, 0, 255, 255, 255, 255},
+                            {0, h, 0, 0, 255, 255, 255, 255}};
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    UseBlend(SolidBlend, false);
+    glBindTexture(GL_TEXTURE_2D, frameTexture);
+    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+    glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
+}
+
 void WebGLBackEnd::Present()
 {
+    CopyFrameToCanvas();
     // The browser shows the canvas when we yield; a loop that presents
     // without pacing still has to let it.
     if (!YieldedSinceAsked()) emscripten_sleep(0);
@@ -224,6 +263,8 @@ WebGLBackEnd::~WebGLBackEnd()
             if (p) glDeleteProgram(p);
         if (vertexBuffer) glDeleteBuffers(1, &vertexBuffer);
         if (indexBuffer) glDeleteBuffers(1, &indexBuffer);
+        if (frameBuffer) glDeleteFramebuffers(1, &frameBuffer);
+        if (frameTexture) glDeleteTextures(1, &frameTexture);
         emscripten_webgl_destroy_context(context);
     }
 }
