@@ -44,7 +44,7 @@ int64_t HostMillis() { return static_cast<int64_t>(SDL_GetTicks64()); }
 void HostSleep(int ms) { SDL_Delay(static_cast<Uint32>(ms)); }
 
 // The disk keeps what was written; nothing to pass on.
-void FilesChanged() {}
+bool FilesChanged() { return true; }
 
 std::string DisplayProblem(const std::string& videoDriver)
 {

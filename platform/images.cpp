@@ -86,8 +86,7 @@ bool SavePixmapPNG(const TPixmap& pixmap, const std::string& path, int compressi
         pixmap.rgba.size() != static_cast<size_t>(pixmap.width) * pixmap.height * 4)
         return false;
     bool ok = WritePng(pixmap, path, compression);
-    FilesChanged();
-    return ok;
+    return FilesChanged() && ok;
 }
 
 TImage LoadImage(const std::string& path, int flags)

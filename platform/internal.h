@@ -31,7 +31,9 @@ void RestartHostVideo(const std::string& videoDriver);
 void StopHost();
 int64_t HostMillis(); // the real clock
 void HostSleep(int ms);
-void FilesChanged(); // a file was written, renamed or deleted
+// A file was written, renamed or deleted: false when the change cannot be
+// kept (a browser's storage refused it), which fails the save that made it.
+bool FilesChanged();
 
 // --- xlib.cpp ---------------------------------------------------------------
 void WatchDisplayConnection(); // after a window opens on X: a lost connection leaves at once

@@ -478,7 +478,7 @@ bool CloseStream(const TStream& stream)
     if (stream->writing && (std::fflush(stream->file) != 0 || fsync(fileno(stream->file)) != 0)) stream->failed = true;
     if (std::fclose(stream->file) != 0) stream->failed = true;
     stream->file = nullptr;
-    if (stream->writing) FilesChanged();
+    if (stream->writing && !FilesChanged()) stream->failed = true;
     return !stream->failed;
 }
 
@@ -579,8 +579,7 @@ int SaveFileLines(const std::string& path, const std::string& tempName, const st
     std::string bytes;
     for (const std::string& line : lines) bytes.append(line).append("\r\n");
     int how = SaveBytes(path, tempName, bytes);
-    if (how != NotSaved) FilesChanged();
-    return how;
+    return how != NotSaved && FilesChanged() ? how : NotSaved;
 }
 
 // ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 namespace {
 
 bool Yielded = false;
+int ClockReadsSinceSleep = 0;
 
 } // namespace
 
@@ -44,9 +45,28 @@ EM_JS(int, PageTakeDropped, (char* buffer, int size), {
     return lengthBytesUTF8(path);
 });
 EM_JS(int, PageLockState, (), { return Module.knotLockState === undefined ? -1 : Module.knotLockState; });
-EM_JS(void, PageSyncFiles, (), { if (Module.knotSyncFiles) Module.knotSyncFiles(); });
+// Waits (yielding) until the page has written the user folder to IndexedDB:
+// 1 when it got there, 0 when storage refused it.
+EM_ASYNC_JS(int, PageSyncFiles, (), {
+    if (!Module.knotSyncFiles) return 1;
+    return await new Promise(function(resolve) { Module.knotSyncFiles(function(kept) { resolve(kept ? 1 : 0); }); });
+});
+// Frame timing for the page's benchmark (bench/web_frame_rate.sh), kept only
+// while the page asks for it: every present, and every frame update, counted
+// as the desktop's benchmark counts them: a pacing sleep after more than one
+// clock reading (the pacing loop reads the clock once per sleep).
+EM_JS(void, PageNoteUpdate, (), {
+    var m = Module.knotMeasure;
+    if (m) m.updates.push(performance.now());
+});
+EM_JS(void, PageNotePresent, (), {
+    var m = Module.knotMeasure;
+    if (m) m.presents.push(performance.now());
+});
 EM_JS(void, PageProgramEnded, (), { if (Module.knotClosed) Module.knotClosed(); });
 // clang-format on
+
+void NotePresent() { PageNotePresent(); }
 
 bool YieldedSinceAsked()
 {
@@ -66,16 +86,22 @@ void StopHost()
     for (;;) emscripten_sleep(60000);
 }
 
-int64_t HostMillis() { return static_cast<int64_t>(emscripten_get_now()); }
+int64_t HostMillis()
+{
+    ++ClockReadsSinceSleep;
+    return static_cast<int64_t>(emscripten_get_now());
+}
 
 void HostSleep(int ms)
 {
     // The browser runs its events, timers and compositing while we wait.
+    if (ClockReadsSinceSleep >= 2) PageNoteUpdate();
+    ClockReadsSinceSleep = 0;
     emscripten_sleep(static_cast<unsigned>(ms));
     Yielded = true;
 }
 
-void FilesChanged() { PageSyncFiles(); }
+bool FilesChanged() { return PageSyncFiles() != 0; }
 
 std::string DisplayProblem(const std::string&) { return ""; }
 

@@ -42,24 +42,30 @@ Module.preRun.push(function () {
   });
 });
 
+// Writes the folder to IndexedDB; `told(kept)` hears whether it got there.
+// Saves made during a sync are written by one more sync after it.
 (function () {
-  var syncing = false, pending = false;
-  function done(err) {
-    syncing = false;
-    if (err) Module.knotStorage = "refused";
-    Module.knotSyncs++;
-    document.dispatchEvent(new CustomEvent("knotrunner-synced", { detail: Module.knotSyncs }));
-    if (pending) Module.knotSyncFiles();
+  var syncing = false, waiting = [];
+  function start() {
+    var told = waiting;
+    waiting = [];
+    syncing = true;
+    FS.syncfs(false, function (err) {
+      syncing = false;
+      if (err) Module.knotStorage = "refused";
+      Module.knotSyncs++;
+      told.forEach(function (f) { f(!err); });
+      if (waiting.length) start();
+    });
   }
-  Module.knotSyncFiles = function () {
-    if (Module.knotStorage === "refused") return;
-    if (syncing) {
-      pending = true;
+  Module.knotSyncFiles = function (told) {
+    told = told || function () {};
+    if (Module.knotStorage === "refused") {
+      told(false);
       return;
     }
-    syncing = true;
-    pending = false;
-    FS.syncfs(false, done);
+    waiting.push(told);
+    if (!syncing) start();
   };
 })();
 

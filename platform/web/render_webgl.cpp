@@ -169,6 +169,7 @@ void WebGLBackEnd::CopyFrameToCanvas()
 void WebGLBackEnd::Present()
 {
     CopyFrameToCanvas();
+    NotePresent();
     // The browser shows the canvas when we yield; a loop that presents
     // without pacing still has to let it.
     if (!YieldedSinceAsked()) emscripten_sleep(0);

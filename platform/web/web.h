@@ -8,3 +8,4 @@
 // host_web.cpp: the program slept (yielded to the browser) since this was
 // last asked; a frame presented without a yield would never be shown.
 bool YieldedSinceAsked();
+void NotePresent(); // for the page's frame-rate figures

@@ -20,11 +20,7 @@ if [ ! -x "$chromium" ]; then
   echo "SKIP: no Chromium at $chromium (apt-get install chromium)"
   exit 77
 fi
-driver="$(dirname "$site")/driver"
-if ! cmp -s "$here/package.json" "$driver/package.json" || [ ! -d "$driver/node_modules/puppeteer-core" ]; then
-  mkdir -p "$driver"
-  cp "$here/package.json" "$driver/package.json"
-  (cd "$driver" && PUPPETEER_SKIP_DOWNLOAD=1 npm install --no-audit --no-fund --loglevel=error)
-fi
+source "$here/driver.sh"
+web_driver "$site"
 export CHROMIUM="$chromium"
-NODE_PATH="$driver/node_modules" exec node "$here/session.js" "$site" "$game" "$read_scores"
+exec node "$here/session.js" "$site" "$game" "$read_scores"
