@@ -19,6 +19,9 @@ void AdvanceVirtualClock(int ms);
 // The path every loader opens: the path itself when it exists, else its twin
 // in the data folder when the program writes into a separate user folder.
 std::string ReadablePath(const std::string& path);
+// sounds.cpp: a whole file (its readable path) of at most 1 GiB; false when
+// it is missing, empty, larger or cannot be read.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
 
 void LeaveIfAsked();  // leaves at once if a signal asked for it
 void SubmitDrawing(); // graphics.cpp: hands the frame so far to the back end

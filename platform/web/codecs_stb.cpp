@@ -26,23 +26,6 @@
 
 namespace {
 
-constexpr size_t MaxFileBytes = size_t(256) << 20;
-
-bool ReadWhole(const std::string& path, std::vector<unsigned char>& bytes)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    bool ok = std::fseek(file, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(file) : -1;
-    ok = ok && size > 0 && size_t(size) <= MaxFileBytes && std::fseek(file, 0, SEEK_SET) == 0;
-    if (ok) {
-        bytes.resize(size_t(size));
-        ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    }
-    std::fclose(file);
-    return ok;
-}
-
 struct PngSink {
     std::FILE* file;
     bool failed;
@@ -82,8 +65,8 @@ RenderedGlyph RenderGlyph(const stbtt_fontinfo& info, float scale, int ascent, i
 TPixmap ReadPng(const std::string& path, bool& hadAlpha)
 {
     TPixmap pm;
-    std::vector<unsigned char> bytes;
-    if (!ReadWhole(ReadablePath(path), bytes)) return pm;
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes)) return pm;
     int w = 0, h = 0, channels = 0;
     const int length = static_cast<int>(bytes.size());
     if (!stbi_info_from_memory(bytes.data(), length, &w, &h, &channels)) return pm;
@@ -114,8 +97,8 @@ bool WritePng(const TPixmap& pixmap, const std::string& path, int compression)
 
 bool RasteriseFont(const std::string& path, int pixelSize, bool, RasterisedFont& font)
 {
-    std::vector<unsigned char> bytes;
-    if (!ReadWhole(path, bytes)) return false;
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes)) return false;
     stbtt_fontinfo info{};
     const int offset = stbtt_GetFontOffsetForIndex(bytes.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&info, bytes.data(), offset)) return false;

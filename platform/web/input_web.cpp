@@ -10,6 +10,7 @@
 // their ports while unplugged as on the desktop. Injected input takes the
 // same handlers as real input. Unknown keys, buttons and ports are ignored.
 #include "../internal.h"
+#include "../input_state.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -17,28 +18,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
 
 namespace {
 
-constexpr int KeyCodes = 256;
-constexpr size_t TypedQueueSize = 256;
 constexpr int MaxJoysticks = 8;
 constexpr int JoystickAxes = 6;
 constexpr int32_t PadPollMillis = 2;
 
-std::array<bool, KeyCodes> KeyHeld{};
-std::array<int, KeyCodes> KeyHits{};
-std::array<bool, 4> MouseDown{}; // index 1..3
-std::array<int, 4> MouseHits{};
-std::deque<int> TypedChars;
-double PointerWindowX = 0, PointerWindowY = 0;
-double LogicalW = 1, LogicalH = 1;
-int WindowW = 1, WindowH = 1;
-bool CloseFlag = false;
-int32_t LastPumpTick = -1;
 int32_t LastPadPoll = -1000;
-bool PumpNeeded = true;
 bool Listening = false;
 
 // A pad keeps its port for the run, recognised again by its id text; a
@@ -191,27 +178,6 @@ const char* CodeOfKey(int key)
     return nullptr;
 }
 
-// The generic Shift/Control/Alt codes are held while either side is.
-int GenericCode(int code)
-{
-    if (code == KeyLeftShift || code == KeyRightShift) return 16;
-    if (code == KeyLeftControl || code == KeyRightControl) return 17;
-    if (code == KeyLeftAlt || code == KeyRightAlt) return 18;
-    return 0;
-}
-
-void PushTyped(int c)
-{
-    if (TypedChars.size() < TypedQueueSize) TypedChars.push_back(c);
-}
-
-void SetKey(int code, bool down)
-{
-    if (code <= 0 || code >= KeyCodes) return;
-    if (down && !KeyHeld[static_cast<size_t>(code)]) ++KeyHits[static_cast<size_t>(code)];
-    KeyHeld[static_cast<size_t>(code)] = down;
-}
-
 // The one character a key's text names (code points 32..255), else 0.
 int TypedCharOf(const char* utf8)
 {
@@ -235,21 +201,9 @@ void OnKey(int code, bool down, bool repeat, int typed)
         else if (typed) PushTyped(typed);
         return;
     }
-    SetKey(code, down);
-    if (int generic = GenericCode(code)) {
-        int other = code % 2 == 0 ? code + 1 : code - 1;
-        SetKey(generic, down || KeyHeld[static_cast<size_t>(other)]);
-    }
-    if (down && (code == KeyBackspace || code == KeyTab || code == KeyEnter || code == KeyEscape)) PushTyped(code);
-    else if (down && typed) PushTyped(typed);
-}
-
-void OnMouseButton(int button, bool down)
-{
-    if (button < 1 || button > 3) return;
-    if (down && !MouseDown[static_cast<size_t>(button)]) ++MouseHits[static_cast<size_t>(button)];
-    MouseDown[static_cast<size_t>(button)] = down;
-    SetKey(button, down); // mouse buttons also answer as key codes 1..3
+    OnKeyChange(code, down);
+    if (down && typed && code != KeyBackspace && code != KeyTab && code != KeyEnter && code != KeyEscape)
+        PushTyped(typed);
 }
 
 // clang-format off
@@ -278,16 +232,15 @@ EM_BOOL KeyEvent(int type, const EmscriptenKeyboardEvent* e, void*)
     // The page keeps the keys the game uses (Tab, arrows, Space, F-keys),
     // but the browser's own shortcuts and its reload key stay the browser's.
     if (code == 0 || e->metaKey || std::strcmp(e->code, "F5") == 0) return EM_FALSE;
-    return !(e->ctrlKey && typed == 0 && GenericCode(code) == 0 && code >= 'A' && code <= 'Z');
+    return !(e->ctrlKey && code >= 'A' && code <= 'Z');
 }
 
 EM_BOOL MouseEvent(int type, const EmscriptenMouseEvent* e, void*)
 {
-    PointerWindowX = PageToCanvasX(e->clientX);
-    PointerWindowY = PageToCanvasY(e->clientY);
+    SetPointer(PageToCanvasX(e->clientX), PageToCanvasY(e->clientY));
     static constexpr std::array<int, 3> Buttons = {1, 3, 2}; // the page's left, middle, right
     if (type == EMSCRIPTEN_EVENT_MOUSEMOVE || e->button > 2) return EM_FALSE;
-    OnMouseButton(Buttons[static_cast<size_t>(e->button)], type == EMSCRIPTEN_EVENT_MOUSEDOWN);
+    SetMouseButton(Buttons[static_cast<size_t>(e->button)], type == EMSCRIPTEN_EVENT_MOUSEDOWN);
     return EM_FALSE;
 }
 
@@ -379,16 +332,9 @@ void PollPads()
         }
 }
 
-void Refresh()
-{
-    int32_t now = TickMillis();
-    if (!PumpNeeded && now == LastPumpTick) return;
-    PumpEvents();
-}
-
 const JoystickSlot* SlotAt(int port)
 {
-    Refresh();
+    RefreshInput();
     if (port < 0 || port >= static_cast<int>(Joysticks.size())) return nullptr;
     return &Joysticks[static_cast<size_t>(port)];
 }
@@ -411,118 +357,28 @@ JoystickSlot* VirtualAt(int port)
 void InitInput()
 {
     ResetInputState();
-    CloseFlag = false;
+    ClearCloseRequest();
     Joysticks.clear();
     Listen();
     PollPads();
-}
-
-void ResetInputState()
-{
-    KeyHeld.fill(false);
-    KeyHits.fill(0);
-    MouseDown.fill(false);
-    MouseHits.fill(0);
-    TypedChars.clear();
-    PumpNeeded = true;
 }
 
 void PumpEvents()
 {
     LeaveIfAsked();
     RunDueScheduledInput();
-    LastPumpTick = TickMillis();
-    PumpNeeded = false;
-    if (LastPumpTick - LastPadPoll >= PadPollMillis || LastPumpTick < LastPadPoll) {
-        LastPadPoll = LastPumpTick;
+    NotePumped();
+    const int32_t now = TickMillis();
+    if (now - LastPadPoll >= PadPollMillis || now < LastPadPoll) {
+        LastPadPoll = now;
         PollPads();
     }
     WatchAudioOutput(false);
 }
 
-void OnWindowOpened(double logicalW, double logicalH, int pixelW, int pixelH)
-{
-    LogicalW = logicalW > 0 ? logicalW : 1;
-    LogicalH = logicalH > 0 ? logicalH : 1;
-    WindowW = pixelW > 0 ? pixelW : 1;
-    WindowH = pixelH > 0 ? pixelH : 1;
-}
-
-int KeyWasHit(int keyCode)
-{
-    if (keyCode <= 0 || keyCode >= KeyCodes) return 0;
-    Refresh();
-    int hits = KeyHits[static_cast<size_t>(keyCode)];
-    KeyHits[static_cast<size_t>(keyCode)] = 0;
-    return hits;
-}
-
-bool KeyIsDown(int keyCode)
-{
-    if (keyCode <= 0 || keyCode >= KeyCodes) return false;
-    Refresh();
-    return KeyHeld[static_cast<size_t>(keyCode)];
-}
-
-int NextTypedChar()
-{
-    Refresh();
-    if (TypedChars.empty()) return 0;
-    int c = TypedChars.front();
-    TypedChars.pop_front();
-    return c;
-}
-
-void FlushInput()
-{
-    Refresh();
-    // Mouse buttons answer as key codes 1..3 too; flushing keys leaves them.
-    for (int k = 4; k < KeyCodes; ++k) {
-        KeyHeld[static_cast<size_t>(k)] = false;
-        KeyHits[static_cast<size_t>(k)] = 0;
-    }
-    TypedChars.clear();
-}
-
-int MouseWasHit(int button)
-{
-    if (button < 1 || button > 3) return 0;
-    Refresh();
-    int hits = MouseHits[static_cast<size_t>(button)];
-    MouseHits[static_cast<size_t>(button)] = 0;
-    return hits;
-}
-
-bool MouseIsDown(int button)
-{
-    if (button < 1 || button > 3) return false;
-    Refresh();
-    return MouseDown[static_cast<size_t>(button)];
-}
-
-double PointerX()
-{
-    Refresh();
-    return PointerWindowX * LogicalW / WindowW;
-}
-
-double PointerY()
-{
-    Refresh();
-    return PointerWindowY * LogicalH / WindowH;
-}
-
-bool CloseRequested()
-{
-    Refresh();
-    bool was = CloseFlag;
-    CloseFlag = false;
-    return was;
-}
-
 int JoystickCount()
 {
-    Refresh();
+    RefreshInput();
     return static_cast<int>(Joysticks.size());
 }
 
@@ -583,20 +439,19 @@ void InjectChar(int character)
 
 void InjectMouseButton(int button, bool down)
 {
-    OnMouseButton(button, down);
+    SetMouseButton(button, down);
     PumpEvents();
 }
 
 void InjectPointer(int windowX, int windowY)
 {
-    PointerWindowX = windowX;
-    PointerWindowY = windowY;
+    SetPointer(windowX, windowY);
     PumpEvents();
 }
 
 void InjectCloseRequest()
 {
-    CloseFlag = true;
+    RequestClose();
     PumpEvents();
 }
 
