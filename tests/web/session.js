@@ -9,7 +9,7 @@
 //  3. A reload keeps it: the score file comes back from storage, the desktop
 //     reader finds the named record in it, and the pane shows a row.
 //  4. "Download replay" (D) hands over the game's replay, and the desktop
-//     `knotrunner --verify` says it matches.
+//     `knotrunner --verify` says it matches; dropped on the page, it plays.
 //  5. A second tab on the same origin says "already running" and closes.
 //  6. A damaged score file in storage: the page starts and plays as the
 //     desktop does, keeping the records the desktop reader keeps.
@@ -223,6 +223,23 @@ async function main() {
   const verdict = execFileSync(desktopGame, ["--verify", path.join(downloads, replay)]).toString().trim();
   if (!verdict.endsWith("matches")) fail("the desktop says: " + verdict);
   console.log("the downloaded replay on the desktop: " + verdict);
+
+  // 4b. The same file dropped on the page is watched: the game's board
+  // replaces the title until a key ends it.
+  const rpl = Array.from(fs.readFileSync(path.join(downloads, replay)));
+  await first.evaluate((bytes, name) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(bytes)], name));
+    for (const type of ["dragover", "drop"])
+      document.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, rpl, replay);
+  await until("the dropped replay to play", () => titleShown(first).then((t) => !t));
+  await snap(first, "dropped-replay");
+  await until("the title after the replay", async () => {
+    await hold(first, "Space");
+    return titleShown(first);
+  });
+  console.log("a replay dropped on the page was watched");
 
   // 5. A second tab is refused.
   const second = await browser.newPage();
