@@ -89,6 +89,11 @@ async function main() {
     await page.click("#play");
     await until("the program", () => page.evaluate(() => !!window.Module));
     await page.evaluate(() => { Module.knotMeasure = { presents: [], updates: [] }; });
+    await until("the program's start", () => page.evaluate(() => window.knotrunner.state === "running"));
+    const started = Date.now() - clicked;
+    const firstPresent = await until("the first frame", () =>
+      page.evaluate(() => Module.knotMeasure.presents.length && Module.knotMeasure.presents[0]));
+    const clickedInPage = await page.evaluate(() => window.knotrunner.clickedAt);
     await until("the title", () => titleShown(page));
     const firstTitle = Date.now() - clicked;
     const now = () => page.evaluate(() => performance.now());
@@ -142,6 +147,8 @@ async function main() {
     }
 
     console.log(`web build in headless Chromium (SwiftShader WebGL), ${os.cpus().length} cores, ${phaseMillis / 1000} s per phase`);
+    console.log(`  program running ${started} ms after the click (download, compile, storage read);` +
+                ` first frame presented after ${Math.round(firstPresent - clickedInPage)} ms`);
     console.log(`  first title frame ${firstTitle} ms after the click (${firstTitle - LoadingHoldMillis} ms beyond the` +
                 ` loading screen's ${LoadingHoldMillis} ms hold; the title's slide-in is part of it)`);
     summarise("title", m, titleFrom, titleTo);
