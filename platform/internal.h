@@ -171,6 +171,11 @@ struct RasterisedFont {
 // False when the file is no font or the size cannot be set.
 bool RasteriseFont(const std::string& path, int pixelSize, bool smooth, RasterisedFont& font);
 
+// --- soft_raster.cpp: one convex quad into rows top..bottom - 1 of an RGBA
+// frame `width` pixels wide, in the blend mode given.
+void RasteriseQuad(std::vector<uint8_t>& frame, int width, int top, int bottom, const ImageData& image, int blend,
+                   const Vertex* quad);
+
 RenderBackEnd* CreateGLBackEnd(void* sdlWindow, bool& ok);
 RenderBackEnd* CreateSDLBackEnd(void* sdlWindow, const char* driverName, bool& ok);
 RenderBackEnd* CreateSoftBackEnd(void* sdlWindow, bool& ok);

@@ -9,3 +9,7 @@
 // last asked; a frame presented without a yield would never be shown.
 bool YieldedSinceAsked();
 void NotePresent(); // for the page's frame-rate figures
+
+// render_canvas_web.cpp: our own rasteriser on a 2D canvas.
+struct RenderBackEnd;
+RenderBackEnd* CreateCanvasBackEnd(bool& ok);

@@ -132,5 +132,5 @@ RenderBackEnd* CreateHostBackEnd(int driver, void*, bool& ok)
 {
     ok = false;
     if (driver == OpenGLDriver || driver == DirectX9Driver) return CreateGLBackEnd(nullptr, ok);
-    return nullptr;
+    return CreateCanvasBackEnd(ok);
 }
