@@ -1,8 +1,11 @@
 // gl_shaders.h - the sprite shaders both GL back ends compile: desktop
 // OpenGL 2.1 (render_gl.cpp, "#version 120") and WebGL 1 (web/render_webgl.cpp,
-// GLSL ES 1.00 with a precision line). Each prepends its own first line; the
-// bodies use only what both languages share.
+// GLSL ES 1.00 with a precision line), and which of them each blend mode
+// uses. Each prepends its own first line; the bodies use only what both
+// languages share.
 #pragma once
+
+#include "platform.h"
 
 constexpr const char* SpriteVertexShader = R"(uniform vec2 viewport;
 attribute vec2 position;
@@ -23,6 +26,16 @@ void main() {
 // shapes, whose texture is one white texel (same colour, no texture fetch).
 constexpr int ProgramCount = 4;
 enum ProgramKind { PlainProgram = 0, MaskProgram = 1, ShadeProgram = 2, ShapeProgram = 3 };
+
+// The program a blend mode draws with. The white texel changes nothing but
+// under Mask (alpha 1 passes) and Shade (multiplies by the tint): the tint
+// alone gives the same colour.
+constexpr int ProgramFor(int blend, bool plainWhite)
+{
+    const int kind = blend == MaskBlend ? MaskProgram : blend == ShadeBlend ? ShadeProgram : PlainProgram;
+    return plainWhite && kind != ShadeProgram ? ShapeProgram : kind;
+}
+
 constexpr const char* SpriteFragmentShaders[ProgramCount] = {
     R"(uniform sampler2D image;
 varying vec2 uv;

@@ -175,6 +175,8 @@ bool RasteriseFont(const std::string& path, int pixelSize, bool smooth, Rasteris
 // frame `width` pixels wide, in the blend mode given.
 void RasteriseQuad(std::vector<uint8_t>& frame, int width, int top, int bottom, const ImageData& image, int blend,
                    const Vertex* quad);
+// A rectangle of such a frame, rows top first, alpha made opaque (ReadPixels).
+void CopyFrameRect(const std::vector<uint8_t>& frame, int width, int x, int y, int w, int h, uint8_t* rgba);
 
 RenderBackEnd* CreateGLBackEnd(void* sdlWindow, bool& ok);
 RenderBackEnd* CreateSDLBackEnd(void* sdlWindow, const char* driverName, bool& ok);

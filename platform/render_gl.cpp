@@ -258,10 +258,7 @@ void GLBackEnd::Upload(ImageData& image)
 
 void GLBackEnd::UseBlend(int blend, bool plainWhite)
 {
-    int kind = blend == MaskBlend ? MaskProgram : blend == ShadeBlend ? ShadeProgram : PlainProgram;
-    // The white texel changes nothing but under Mask (alpha 1 passes) and
-    // Shade (multiplies by the tint): the tint alone gives the same colour.
-    if (plainWhite && kind != ShadeProgram) kind = ShapeProgram;
+    const int kind = ProgramFor(blend, plainWhite);
     if (kind != boundProgram) {
         gl.UseProgram(programs[kind]);
         gl.Uniform2f(viewportUniform[kind], static_cast<float>(width), static_cast<float>(height));

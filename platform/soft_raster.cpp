@@ -234,3 +234,11 @@ void RasteriseQuad(std::vector<uint8_t>& frame, int width, int top, int bottom, 
         }
     }
 }
+
+void CopyFrameRect(const std::vector<uint8_t>& frame, int width, int x, int y, int w, int h, uint8_t* rgba)
+{
+    for (int row = 0; row < h; ++row)
+        std::copy_n(&frame[(static_cast<size_t>(y + row) * width + x) * 4], static_cast<size_t>(w) * 4,
+                    &rgba[static_cast<size_t>(row) * w * 4]);
+    for (int i = 0; i < w * h; ++i) rgba[static_cast<size_t>(i) * 4 + 3] = 255;
+}

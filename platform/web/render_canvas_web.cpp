@@ -94,10 +94,7 @@ void CanvasBackEnd::Present()
 bool CanvasBackEnd::ReadPixels(int x, int y, int w, int h, uint8_t* rgba)
 {
     Draw();
-    for (int row = 0; row < h; ++row)
-        std::copy_n(&frame[(static_cast<size_t>(y + row) * width + x) * 4], static_cast<size_t>(w) * 4,
-                    &rgba[static_cast<size_t>(row) * w * 4]);
-    for (int i = 0; i < w * h; ++i) rgba[static_cast<size_t>(i) * 4 + 3] = 255;
+    CopyFrameRect(frame, width, x, y, w, h, rgba);
     return true;
 }
 

@@ -201,8 +201,7 @@ void WebGLBackEnd::Upload(ImageData& image)
 
 void WebGLBackEnd::UseBlend(int blend, bool plainWhite)
 {
-    int kind = blend == MaskBlend ? MaskProgram : blend == ShadeBlend ? ShadeProgram : PlainProgram;
-    if (plainWhite && kind != ShadeProgram) kind = ShapeProgram;
+    const int kind = ProgramFor(blend, plainWhite);
     if (kind != boundProgram) {
         glUseProgram(programs[kind]);
         glUniform2f(viewportUniform[kind], static_cast<float>(width), static_cast<float>(height));
