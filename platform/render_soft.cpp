@@ -1,5 +1,6 @@
-// render_soft.cpp - the software back end: our own triangle rasteriser into a
-// CPU frame buffer, shown through the window's SDL surface.
+// render_soft.cpp - the software back end: our own triangle rasteriser
+// (soft_raster.cpp) into a CPU frame buffer, shown through the window's SDL
+// surface.
 //
 // It exists for machines without working OpenGL and for headless runs (SDL's
 // dummy video driver has a window surface but no GL). It follows every blend
