@@ -258,6 +258,8 @@ int VerifyReplay(const std::string& path, std::string& line)
 
 int RunPendingReplay()
 {
+    // A replay file dropped on the window is watched like one asked for.
+    if (PendingReplay.empty()) PendingReplay = TakeDroppedFile();
     if (PendingReplay.empty()) return 0;
     std::string path = PendingReplay;
     PendingReplay.clear();

@@ -14,9 +14,9 @@
 // OpenGraphics tries the selected back end first and falls back to the next
 // (OpenGL, OpenGL ES 2, software, around) rather than leave the player without
 // a window. With no window, drawing does nothing.
+// The window itself and the choice of back ends belong to the host:
+// window_sdl.cpp on the desktop, web/window_web.cpp in a browser.
 #include "internal.h"
-
-#include <SDL.h>
 
 #include <cmath>
 #include <memory>
@@ -31,7 +31,7 @@ constexpr int BackEndCount = 3;
 constexpr int SubmitQuads = 2048;
 constexpr int OvalSegments = 48;
 
-SDL_Window* Window = nullptr;
+void* Window = nullptr;
 std::unique_ptr<RenderBackEnd> Renderer;
 int RequestedDriver = OpenGLDriver;
 int ActiveDriver = -1;
@@ -186,10 +186,7 @@ void PushShapeVertex(double wx, double wy, const uint8_t* rgba)
 bool CreateBackEnd(int driver)
 {
     bool ok = false;
-    RenderBackEnd* backEnd = nullptr;
-    if (driver == OpenGLDriver) backEnd = CreateGLBackEnd(Window, ok);
-    else if (driver == DirectX9Driver) backEnd = CreateSDLBackEnd(Window, "opengles2", ok);
-    else backEnd = CreateSoftBackEnd(Window, ok);
+    RenderBackEnd* backEnd = CreateHostBackEnd(driver, Window, ok);
     if (!ok) {
         delete backEnd;
         return false;
@@ -198,56 +195,11 @@ bool CreateBackEnd(int driver)
     return true;
 }
 
-SDL_Window* CreateWindowFor(int driver, int width, int height, bool fullscreen)
-{
-    Uint32 flags = SDL_WINDOW_SHOWN;
-    if (driver == OpenGLDriver) flags |= SDL_WINDOW_OPENGL;
-    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
-    if (driver == OpenGLDriver) {
-        SDL_GL_ResetAttributes();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        // A 2D renderer never tests depth: no depth or stencil buffer to keep.
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    }
-    SDL_Window* window =
-        SDL_CreateWindow(Caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
-    if (window && WindowIcon.width > 0) {
-        SDL_Surface* icon =
-            SDL_CreateRGBSurfaceWithFormatFrom(WindowIcon.rgba.data(), WindowIcon.width, WindowIcon.height, 32,
-                                               WindowIcon.width * 4, SDL_PIXELFORMAT_RGBA32);
-        if (icon) SDL_SetWindowIcon(window, icon);
-        SDL_FreeSurface(icon);
-    }
-    return window;
-}
-
-void ApplyFullscreenMode(int width, int height, int depth, int refresh)
-{
-    SDL_DisplayMode want{};
-    want.w = width;
-    want.h = height;
-    want.refresh_rate = refresh;
-    want.format = depth == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
-    SDL_DisplayMode got{};
-    if (SDL_GetClosestDisplayMode(0, &want, &got)) SDL_SetWindowDisplayMode(Window, &got);
-}
-
 void UpdateScale()
 {
     ToPixelX = PixelW / LogicalW;
     ToPixelY = PixelH / LogicalH;
     OnWindowOpened(LogicalW, LogicalH, PixelW, PixelH);
-}
-
-int ModeDepth(const SDL_DisplayMode& m)
-{
-    // 32-bit formats report 24 bits of colour; the program counts storage.
-    int bytes = SDL_BYTESPERPIXEL(m.format);
-    return bytes >= 4 ? 32 : static_cast<int>(SDL_BITSPERPIXEL(m.format));
 }
 
 } // namespace
@@ -275,13 +227,7 @@ int ActiveGraphicsDriver() { return Window ? ActiveDriver : -1; }
 std::vector<TGraphicsMode> ListGraphicsModes()
 {
     if (!CurrentOptions().displayModes.empty()) return CurrentOptions().displayModes;
-    std::vector<TGraphicsMode> modes;
-    int n = SDL_GetNumDisplayModes(0);
-    for (int i = 0; i < n; ++i) {
-        SDL_DisplayMode m{};
-        if (SDL_GetDisplayMode(0, i, &m) == 0) modes.push_back({m.w, m.h, ModeDepth(m), m.refresh_rate});
-    }
-    return modes;
+    return HostDisplayModes();
 }
 
 bool GraphicsModeExists(int width, int height, int depth, int refresh)
@@ -299,17 +245,10 @@ void SetWindowIcon(const TPixmap& icon)
     WindowIcon = whole ? icon : TPixmap{};
 }
 
-std::string SdlVersion()
-{
-    SDL_version v{};
-    SDL_GetVersion(&v);
-    return "SDL " + std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
-}
-
 void SetWindowCaption(const std::string& caption)
 {
     Caption = caption;
-    if (Window) SDL_SetWindowTitle(Window, Caption.c_str());
+    if (Window) SetHostWindowTitle(Window, Caption);
 }
 
 bool OpenGraphics(int width, int height, int depth, int refresh, int /*flags*/)
@@ -321,32 +260,29 @@ bool OpenGraphics(int width, int height, int depth, int refresh, int /*flags*/)
     bool fullscreen = depth != 0 && CurrentOptions().displayModes.empty();
     for (int attempt = 0; attempt < BackEndCount && !Renderer; ++attempt) {
         int driver = (RequestedDriver + attempt) % BackEndCount;
-        Window = CreateWindowFor(driver, width, height, fullscreen);
+        Window = CreateHostWindow(driver, width, height, fullscreen, Caption, WindowIcon);
         if (!Window) continue;
-        if (fullscreen) ApplyFullscreenMode(width, height, depth, refresh);
+        if (fullscreen) FitHostWindow(Window, width, height, depth, refresh, true);
         ++Generation;
         if (CreateBackEnd(driver)) {
             ActiveDriver = driver;
             break;
         }
-        SDL_DestroyWindow(Window);
+        DestroyHostWindow(Window);
         Window = nullptr;
     }
     if (!Renderer) return false;
     // The picture is laid out for the size asked for; the window manager is
     // told it cannot change, and a resize that happens anyway is undone.
     OpenedW = width, OpenedH = height, OpenedFullscreen = fullscreen;
-    if (!fullscreen) {
-        SDL_SetWindowMinimumSize(Window, width, height);
-        SDL_SetWindowMaximumSize(Window, width, height);
-    }
+    if (!fullscreen) FitHostWindow(Window, width, height, depth, refresh, false);
     WatchDisplayConnection(Window);
     RefreshRate = refresh > 0 ? refresh : 60;
     FullscreenOpen = fullscreen;
-    SDL_GetWindowSizeInPixels(Window, &PixelW, &PixelH);
+    HostWindowPixels(Window, PixelW, PixelH);
     if (LogicalW <= 1 || LogicalH <= 1) LogicalW = width, LogicalH = height;
     UpdateScale();
-    if (fullscreen) SDL_WarpMouseInWindow(Window, width / 2, height / 2);
+    if (fullscreen) WarpHostPointer(Window, width / 2, height / 2);
     LastPacedFlip = TickMillis();
     Renderer->Clear();
     Unsubmitted = false;
@@ -359,7 +295,7 @@ void CloseGraphics()
     PendingImage = nullptr;
     Renderer.reset();
     ForgetWatchedWindow(); // our own closing is no loss
-    if (Window) SDL_DestroyWindow(Window);
+    if (Window) DestroyHostWindow(Window);
     Window = nullptr;
     ++Generation; // every texture of the old context is gone
     PixelW = PixelH = 0;
@@ -368,9 +304,7 @@ void CloseGraphics()
 void UndoWindowResize()
 {
     if (!Window || OpenedFullscreen) return;
-    int w = 0, h = 0;
-    SDL_GetWindowSize(Window, &w, &h);
-    if (w != OpenedW || h != OpenedH) SDL_SetWindowSize(Window, OpenedW, OpenedH);
+    RestoreHostWindowSize(Window, OpenedW, OpenedH);
 }
 
 int WindowPixelWidth() { return PixelW; }
@@ -424,15 +358,15 @@ void Cls()
     if (Renderer) Renderer->Clear(), Unsubmitted = true;
 }
 
-void HidePointer() { SDL_ShowCursor(SDL_DISABLE); }
-void ShowPointer() { SDL_ShowCursor(SDL_ENABLE); }
+void HidePointer() { ShowHostPointer(false); }
+void ShowPointer() { ShowHostPointer(true); }
 
 void MovePointer(double x, double y)
 {
     if (!Window) return;
     auto wx = static_cast<int>(x * ToPixelX);
     auto wy = static_cast<int>(y * ToPixelY);
-    SDL_WarpMouseInWindow(Window, wx, wy);
+    WarpHostPointer(Window, wx, wy);
     InjectPointer(wx, wy); // some drivers send no motion event for a warp
 }
 

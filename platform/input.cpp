@@ -8,30 +8,16 @@
 // keep their ports while they come and go (see JoystickSlot). Unknown keys
 // and out-of-range codes or ports are ignored; nothing here fails loudly.
 #include "internal.h"
+#include "input_state.h"
 
 #include <SDL.h>
 
 #include <algorithm>
-#include <deque>
 #include <iterator>
 
 namespace {
 
-constexpr int KeyCodes = 256;
-constexpr size_t TypedQueueSize = 256;
 constexpr int MaxJoysticks = 8;
-
-std::array<bool, KeyCodes> KeyHeld{};
-std::array<int, KeyCodes> KeyHits{};
-std::array<bool, 4> MouseDown{}; // index 1..3
-std::array<int, 4> MouseHits{};
-std::deque<int> TypedChars;
-double PointerWindowX = 0, PointerWindowY = 0;
-double LogicalW = 1, LogicalH = 1;
-int WindowW = 1, WindowH = 1;
-bool CloseFlag = false;
-int32_t LastPumpTick = -1;
-bool PumpNeeded = true;
 
 // A joystick keeps its port for the run: one pulled out leaves its slot
 // reserved (reading as released) and takes it again when it comes back,
@@ -179,27 +165,6 @@ SDL_Scancode ScancodeOfCode(int code)
     return SDL_SCANCODE_UNKNOWN;
 }
 
-// The generic Shift/Control/Alt codes are held while either side is.
-int GenericCode(int code)
-{
-    if (code == 160 || code == 161) return 16;
-    if (code == 162 || code == 163) return 17;
-    if (code == 164 || code == 165) return 18;
-    return 0;
-}
-
-void PushTyped(int c)
-{
-    if (TypedChars.size() < TypedQueueSize) TypedChars.push_back(c);
-}
-
-void SetKey(int code, bool down)
-{
-    if (code <= 0 || code >= KeyCodes) return;
-    if (down && !KeyHeld[static_cast<size_t>(code)]) ++KeyHits[static_cast<size_t>(code)];
-    KeyHeld[static_cast<size_t>(code)] = down;
-}
-
 void OnKey(const SDL_KeyboardEvent& e)
 {
     bool down = e.type == SDL_KEYDOWN;
@@ -210,12 +175,7 @@ void OnKey(const SDL_KeyboardEvent& e)
         if (code == 8) PushTyped(8);
         return;
     }
-    SetKey(code, down);
-    if (int generic = GenericCode(code)) {
-        int other = code % 2 == 0 ? code + 1 : code - 1;
-        SetKey(generic, down || KeyHeld[static_cast<size_t>(other)]);
-    }
-    if (down && (code == 8 || code == 9 || code == 13 || code == 27)) PushTyped(code);
+    OnKeyChange(code, down);
 }
 
 void OnText(const char* utf8)
@@ -248,12 +208,8 @@ void OnMouseButton(const SDL_MouseButtonEvent& e)
 {
     int b = MouseIndex(e.button);
     if (b == 0) return;
-    bool down = e.type == SDL_MOUSEBUTTONDOWN;
-    if (down && !MouseDown[static_cast<size_t>(b)]) ++MouseHits[static_cast<size_t>(b)];
-    MouseDown[static_cast<size_t>(b)] = down;
-    SetKey(b, down); // mouse buttons also answer as key codes 1..3
-    PointerWindowX = e.x;
-    PointerWindowY = e.y;
+    SetMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
+    SetPointer(e.x, e.y);
 }
 
 bool SameGuid(const SDL_JoystickGUID& a, const SDL_JoystickGUID& b)
@@ -319,15 +275,12 @@ void HandleEvent(const SDL_Event& e)
     case SDL_KEYDOWN:
     case SDL_KEYUP: OnKey(e.key); break;
     case SDL_TEXTINPUT: OnText(e.text.text); break;
-    case SDL_MOUSEMOTION:
-        PointerWindowX = e.motion.x;
-        PointerWindowY = e.motion.y;
-        break;
+    case SDL_MOUSEMOTION: SetPointer(e.motion.x, e.motion.y); break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: OnMouseButton(e.button); break;
-    case SDL_QUIT: CloseFlag = true; break;
+    case SDL_QUIT: RequestClose(); break;
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) CloseFlag = true;
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) RequestClose();
         if (e.window.event == SDL_WINDOWEVENT_RESIZED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
             UndoWindowResize();
         break;
@@ -338,16 +291,9 @@ void HandleEvent(const SDL_Event& e)
     }
 }
 
-void Refresh()
-{
-    int32_t now = TickMillis();
-    if (!PumpNeeded && now == LastPumpTick) return;
-    PumpEvents();
-}
-
 const JoystickSlot* SlotAt(int port)
 {
-    Refresh();
+    RefreshInput();
     if (port < 0 || port >= static_cast<int>(Joysticks.size())) return nullptr;
     return &Joysticks[static_cast<size_t>(port)];
 }
@@ -371,116 +317,25 @@ void PushAndPump(SDL_Event& e)
 void InitInput()
 {
     ResetInputState();
-    CloseFlag = false;
+    ClearCloseRequest();
     CloseAllJoysticks();
     for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenJoystick(i);
     SDL_StartTextInput();
-}
-
-void ResetInputState()
-{
-    KeyHeld.fill(false);
-    KeyHits.fill(0);
-    MouseDown.fill(false);
-    MouseHits.fill(0);
-    TypedChars.clear();
-    PumpNeeded = true;
 }
 
 void PumpEvents()
 {
     LeaveIfAsked();
     RunDueScheduledInput();
-    LastPumpTick = TickMillis();
-    PumpNeeded = false;
+    NotePumped();
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleEvent(e);
     WatchAudioOutput(false);
 }
 
-void OnWindowOpened(double logicalW, double logicalH, int pixelW, int pixelH)
-{
-    LogicalW = logicalW > 0 ? logicalW : 1;
-    LogicalH = logicalH > 0 ? logicalH : 1;
-    WindowW = pixelW > 0 ? pixelW : 1;
-    WindowH = pixelH > 0 ? pixelH : 1;
-}
-
-int KeyWasHit(int keyCode)
-{
-    if (keyCode <= 0 || keyCode >= KeyCodes) return 0;
-    Refresh();
-    int hits = KeyHits[static_cast<size_t>(keyCode)];
-    KeyHits[static_cast<size_t>(keyCode)] = 0;
-    return hits;
-}
-
-bool KeyIsDown(int keyCode)
-{
-    if (keyCode <= 0 || keyCode >= KeyCodes) return false;
-    Refresh();
-    return KeyHeld[static_cast<size_t>(keyCode)];
-}
-
-int NextTypedChar()
-{
-    Refresh();
-    if (TypedChars.empty()) return 0;
-    int c = TypedChars.front();
-    TypedChars.pop_front();
-    return c;
-}
-
-void FlushInput()
-{
-    Refresh();
-    // Mouse buttons answer as key codes 1..3 too; flushing keys leaves them.
-    for (int k = 4; k < KeyCodes; ++k) {
-        KeyHeld[static_cast<size_t>(k)] = false;
-        KeyHits[static_cast<size_t>(k)] = 0;
-    }
-    TypedChars.clear();
-}
-
-int MouseWasHit(int button)
-{
-    if (button < 1 || button > 3) return 0;
-    Refresh();
-    int hits = MouseHits[static_cast<size_t>(button)];
-    MouseHits[static_cast<size_t>(button)] = 0;
-    return hits;
-}
-
-bool MouseIsDown(int button)
-{
-    if (button < 1 || button > 3) return false;
-    Refresh();
-    return MouseDown[static_cast<size_t>(button)];
-}
-
-double PointerX()
-{
-    Refresh();
-    return PointerWindowX * LogicalW / WindowW;
-}
-
-double PointerY()
-{
-    Refresh();
-    return PointerWindowY * LogicalH / WindowH;
-}
-
-bool CloseRequested()
-{
-    Refresh();
-    bool was = CloseFlag;
-    CloseFlag = false;
-    return was;
-}
-
 int JoystickCount()
 {
-    Refresh();
+    RefreshInput();
     return static_cast<int>(Joysticks.size());
 }
 
@@ -583,8 +438,8 @@ void InjectMouseButton(int button, bool down)
     e.button.button = SdlButton[static_cast<size_t>(button)];
     e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.button.clicks = 1;
-    e.button.x = static_cast<Sint32>(PointerWindowX);
-    e.button.y = static_cast<Sint32>(PointerWindowY);
+    e.button.x = static_cast<Sint32>(PointerWindowX());
+    e.button.y = static_cast<Sint32>(PointerWindowY());
     PushAndPump(e);
 }
 

@@ -19,15 +19,50 @@ void AdvanceVirtualClock(int ms);
 // The path every loader opens: the path itself when it exists, else its twin
 // in the data folder when the program writes into a separate user folder.
 std::string ReadablePath(const std::string& path);
+// sounds.cpp: a whole file (its readable path) of at most 1 GiB; false when
+// it is missing, empty, larger or cannot be read.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
 
-void LeaveIfAsked();  // leaves at once if a signal asked for it
+void LeaveIfAsked();        // leaves at once if a signal asked for it
+void InstallLeaveSignals(); // SIGTERM and SIGHUP only note that they came
 void SubmitDrawing(); // graphics.cpp: hands the frame so far to the back end
+
+// --- host_sdl.cpp (desktop) or web/host_web.cpp (browser) -------------------
+// The machine under system.cpp. Also defines DisplayProblem, LibraryVersions,
+// LockDataFolder, MemoryInUse and ReclaimMemory of the contract.
+bool StartHost(); // events and joysticks; false when the host cannot start
+void RestartHostVideo(const std::string& videoDriver);
+void StopHost();
+int64_t HostMillis(); // the real clock
+void HostSleep(int ms);
+// A file was written, renamed or deleted: false when the change cannot be
+// kept (a browser's storage refused it), which fails the save that made it.
+bool FilesChanged();
 
 // --- xlib.cpp ---------------------------------------------------------------
 void InstallDisplayHandlers();                // once the video system starts: X errors never end the process
 void WatchDisplayConnection(void* sdlWindow); // after a window opens: its loss is noticed
 void ForgetWatchedWindow();                   // before our own window is destroyed
 bool DisplayWindowLost();                     // another client destroyed our window
+
+// --- window_sdl.cpp (desktop) or web/window_web.cpp (browser) ---------------
+// The window graphics.cpp draws in and the back ends it offers. A window is
+// an opaque pointer; null means none could be made.
+struct RenderBackEnd;
+void* CreateHostWindow(int driver, int width, int height, bool fullscreen, const std::string& caption,
+                       const TPixmap& icon);
+// Full screen: the display mode nearest the request; windowed: the size locked.
+void FitHostWindow(void* window, int width, int height, int depth, int refresh, bool fullscreen);
+void DestroyHostWindow(void* window);
+void HostWindowPixels(void* window, int& width, int& height); // the drawable
+void SetHostWindowTitle(void* window, const std::string& caption);
+void WarpHostPointer(void* window, int x, int y);
+void ShowHostPointer(bool shown);
+void RestoreHostWindowSize(void* window, int width, int height);
+std::vector<TGraphicsMode> HostDisplayModes();
+// The back end that serves a driver choice on this host; ok = false when it
+// cannot start in this window.
+RenderBackEnd* CreateHostBackEnd(int driver, void* window, bool& ok);
 
 // --- input.cpp --------------------------------------------------------------
 void InitInput();
@@ -120,6 +155,33 @@ struct RenderBackEnd {
     virtual bool ReadPixels(int x, int y, int w, int h, uint8_t* rgba) = 0; // rows top first
     virtual void ReleaseImage(ImageData& image) = 0;
 };
+
+// --- codecs.cpp (libpng, FreeType) or web/codecs_stb.cpp (stb) -----------
+constexpr int MaxPictureSide = 16384;
+// 256 MiB of RGBA at most: two sides at the limit would need 1 GiB per copy.
+constexpr size_t MaxPicturePixels = size_t(64) << 20;
+
+TPixmap ReadPng(const std::string& path, bool& hadAlpha); // empty when missing or damaged
+// False with the reason when the file cannot be written whole (and then it is gone).
+bool WritePng(const TPixmap& pixmap, const std::string& path, int compression, std::string& why);
+
+struct RenderedGlyph {
+    int w = 0, h = 0, left = 0, top = 0, advance = 0;
+    std::vector<uint8_t> coverage; // w x h, 0..255
+};
+struct RasterisedFont {
+    int ascent = 0, lineHeight = 0;
+    std::vector<RenderedGlyph> glyphs; // by Latin-1 code; 32..255 filled
+};
+// False when the file is no font or the size cannot be set.
+bool RasteriseFont(const std::string& path, int pixelSize, bool smooth, RasterisedFont& font);
+
+// --- soft_raster.cpp: one convex quad into rows top..bottom - 1 of an RGBA
+// frame `width` pixels wide, in the blend mode given.
+void RasteriseQuad(std::vector<uint8_t>& frame, int width, int top, int bottom, const ImageData& image, int blend,
+                   const Vertex* quad);
+// A rectangle of such a frame, rows top first, alpha made opaque (ReadPixels).
+void CopyFrameRect(const std::vector<uint8_t>& frame, int width, int x, int y, int w, int h, uint8_t* rgba);
 
 RenderBackEnd* CreateGLBackEnd(void* sdlWindow, bool& ok);
 RenderBackEnd* CreateSDLBackEnd(void* sdlWindow, const char* driverName, bool& ok);

@@ -232,7 +232,7 @@ void MixAudio(float* out, int frames);
 constexpr int KeyBackspace = 8, KeyTab = 9, KeyEnter = 13, KeyEscape = 27, KeySpace = 32;
 constexpr int KeyLeft = 37, KeyUp = 38, KeyRight = 39, KeyDown = 40;
 constexpr int Key1 = '1', Key2 = '2', Key3 = '3';
-constexpr int KeyC = 'C', KeyV = 'V', KeyW = 'W', KeyX = 'X', KeyZ = 'Z';
+constexpr int KeyC = 'C', KeyD = 'D', KeyV = 'V', KeyW = 'W', KeyX = 'X', KeyZ = 'Z';
 constexpr int KeyF1 = 112, KeyF2 = 113, KeyF3 = 114, KeyF4 = 115, KeyF11 = 122, KeyF12 = 123;
 constexpr int KeyLeftShift = 160, KeyRightShift = 161, KeyLeftControl = 162, KeyRightControl = 163;
 constexpr int KeyLeftAlt = 164, KeyRightAlt = 165;
@@ -306,6 +306,19 @@ int SaveFileLines(const std::string& path, const std::string& tempName, const st
 // at the lock file's name is replaced by a file, never followed.
 constexpr int FolderLocked = 1, FolderLockedElsewhere = 0, FolderLockUnavailable = -1;
 int LockDataFolder(const std::string& lockPath);
+
+// ---------------------------------------------------------------------------
+// Files handed to and from the player
+//
+// A browser's player has no folder to look in: a file is offered to them as a
+// download, and one they drop on the page comes in. On the desktop the player
+// has the files themselves and nothing is offered or dropped.
+
+bool DownloadsOffered();                     // the platform can hand files out
+void OfferDownload(const std::string& path); // a copy, under its own name
+// A file dropped on the window since the last call, as a path the program
+// can open; "" when none.
+std::string TakeDroppedFile();
 
 // ---------------------------------------------------------------------------
 // Leaving at once: SIGTERM, SIGHUP or a lost display connection

@@ -8,6 +8,7 @@
 // points are fetched through SDL, so nothing links against a GL loader.
 // Creation fails (ok = false) when the context or the shaders cannot be made.
 #include "internal.h"
+#include "gl_shaders.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -71,57 +72,11 @@ bool FetchAll(GLFunctions& f)
            Fetch(f.DeleteFramebuffers, "glDeleteFramebuffers") && Fetch(f.BlitFramebuffer, "glBlitFramebuffer");
 }
 
-constexpr const char* VertexSource = R"(#version 120
-uniform vec2 viewport;
-attribute vec2 position;
-attribute vec2 texcoord;
-attribute vec4 colour;
-varying vec2 uv;
-varying vec4 tint;
-void main() {
-    uv = texcoord;
-    tint = colour;
-    gl_Position = vec4(position.x * 2.0 / viewport.x - 1.0, 1.0 - position.y * 2.0 / viewport.y, 0.0, 1.0);
-}
-)";
-
-// Plain: texel times tint. Mask: texels under half alpha are not drawn, the
-// rest are opaque. Shade: the destination is multiplied by the tinted texel,
-// faded to white where the texel is transparent. Shape: the tint alone, for
-// shapes, whose texture is one white texel (same colour, no texture fetch).
-constexpr int ProgramCount = 4;
-constexpr const char* FragmentSources[ProgramCount] = {
-    R"(#version 120
-uniform sampler2D image;
-varying vec2 uv;
-varying vec4 tint;
-void main() { gl_FragColor = texture2D(image, uv) * tint; }
-)",
-    R"(#version 120
-uniform sampler2D image;
-varying vec2 uv;
-varying vec4 tint;
-void main() {
-    vec4 t = texture2D(image, uv);
-    if (t.a < 0.5) discard;
-    gl_FragColor = vec4(t.rgb * tint.rgb, 1.0);
-}
-)",
-    R"(#version 120
-uniform sampler2D image;
-varying vec2 uv;
-varying vec4 tint;
-void main() {
-    vec4 t = texture2D(image, uv);
-    gl_FragColor = vec4(mix(vec3(1.0), t.rgb * tint.rgb, t.a), 1.0);
-}
-)",
-    R"(#version 120
-varying vec4 tint;
-void main() { gl_FragColor = tint; }
-)"};
-
-enum ProgramKind { PlainProgram = 0, MaskProgram = 1, ShadeProgram = 2, ShapeProgram = 3 };
+// The shared shader bodies, under the version line desktop GL 2.1 wants.
+const std::string VertexSource = std::string("#version 120\n") + SpriteVertexShader;
+const std::string FragmentSources[ProgramCount] = {
+    std::string("#version 120\n") + SpriteFragmentShaders[0], std::string("#version 120\n") + SpriteFragmentShaders[1],
+    std::string("#version 120\n") + SpriteFragmentShaders[2], std::string("#version 120\n") + SpriteFragmentShaders[3]};
 
 struct GLBackEnd final : RenderBackEnd {
     SDL_Window* window = nullptr;
@@ -170,8 +125,8 @@ GLuint GLBackEnd::Compile(GLenum type, const char* source)
 
 bool GLBackEnd::Link(int kind)
 {
-    GLuint vs = Compile(GL_VERTEX_SHADER, VertexSource);
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, FragmentSources[kind]);
+    GLuint vs = Compile(GL_VERTEX_SHADER, VertexSource.c_str());
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, FragmentSources[kind].c_str());
     if (!vs || !fs) return false;
     const bool textured = kind != ShapeProgram;
     GLuint program = gl.CreateProgram();
@@ -303,10 +258,7 @@ void GLBackEnd::Upload(ImageData& image)
 
 void GLBackEnd::UseBlend(int blend, bool plainWhite)
 {
-    int kind = blend == MaskBlend ? MaskProgram : blend == ShadeBlend ? ShadeProgram : PlainProgram;
-    // The white texel changes nothing but under Mask (alpha 1 passes) and
-    // Shade (multiplies by the tint): the tint alone gives the same colour.
-    if (plainWhite && kind != ShadeProgram) kind = ShapeProgram;
+    const int kind = ProgramFor(blend, plainWhite);
     if (kind != boundProgram) {
         gl.UseProgram(programs[kind]);
         gl.Uniform2f(viewportUniform[kind], static_cast<float>(width), static_cast<float>(height));

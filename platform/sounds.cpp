@@ -1,18 +1,14 @@
-// sounds.cpp - decoding sound files: WAV (PCM and float) and Ogg Vorbis, into
-// the 16-bit PCM every audio output plays.
+// sounds.cpp - decoding sound files: WAV (PCM and float) here, Ogg Vorbis in
+// ogg.cpp (web/ogg_stb.cpp in a browser), into the 16-bit PCM every audio
+// output plays.
 //
 // Called by LoadSound (audio.cpp) on the game's thread. A file that is
 // missing, bigger than MaxFileBytes, truncated or malformed decodes to
-// nothing; beyond MaxFrames a WAV file is refused and an Ogg one cut.
+// nothing; beyond MaxSoundFrames a WAV file is refused and an Ogg one cut.
 #include "internal.h"
 #include "sound_records.h"
 
-// vorbisfile.h otherwise defines stdio callbacks in every file that includes it.
-#define OV_EXCLUDE_STATIC_CALLBACKS
-#include <vorbis/vorbisfile.h>
-
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -20,7 +16,6 @@
 namespace {
 
 constexpr size_t MaxFileBytes = size_t(1) << 30;
-constexpr size_t MaxFrames = size_t(1) << 28; // about 100 minutes at 44.1 kHz
 
 uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
@@ -29,29 +24,15 @@ uint32_t ReadU32(const uint8_t* p)
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
+// The bits of a little-endian IEEE number as its value (std::bit_cast is
+// missing from the browser build's C++ library).
+template <typename Real, typename Bits>
+Real RealFromBits(Bits bits)
 {
-    FILE* file = std::fopen(ReadablePath(path).c_str(), "rb");
-    if (!file) return false;
-    bool ok = std::fseek(file, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(file) : -1;
-    ok = ok && size > 0 && size_t(size) <= MaxFileBytes && std::fseek(file, 0, SEEK_SET) == 0;
-    if (ok) {
-        bytes.resize(size_t(size));
-        ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    }
-    std::fclose(file);
-    return ok;
-}
-
-// Which two source channels become left and right; files with more than two
-// keep their front pair.
-void PickStereoPair(int channels, bool vorbisOrder, int& left, int& right)
-{
-    left = 0;
-    right = channels > 1 ? 1 : 0;
-    // Vorbis puts the centre between the front pair for 3, 5, 6, 7 and 8 channels.
-    if (vorbisOrder && (channels == 3 || channels >= 5)) right = 2;
+    static_assert(sizeof(Real) == sizeof(Bits));
+    Real value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
 }
 
 int16_t WavSample(const uint8_t* p, int tag, int bytes)
@@ -60,10 +41,10 @@ int16_t WavSample(const uint8_t* p, int tag, int bytes)
         double value = 0;
         if (bytes == 4) {
             const uint32_t bits = ReadU32(p);
-            value = std::bit_cast<float>(bits);
+            value = RealFromBits<float>(bits);
         } else {
             const uint64_t bits = uint64_t(ReadU32(p)) | (uint64_t(ReadU32(p + 4)) << 32);
-            value = std::bit_cast<double>(bits);
+            value = RealFromBits<double>(bits);
         }
         if (std::isnan(value)) value = 0;
         return static_cast<int16_t>(std::lround(std::clamp(value, -1.0, 1.0) * 32767.0));
@@ -124,7 +105,7 @@ bool DecodeWav(const std::vector<uint8_t>& file, SoundData& sound)
     const int bytes = bits / 8;
     if (blockAlign < size_t(channels) * size_t(bytes)) return false;
     const size_t frames = dataBytes / blockAlign;
-    if (frames == 0 || frames > MaxFrames) return false;
+    if (frames == 0 || frames > MaxSoundFrames) return false;
 
     int left = 0, right = 0;
     PickStereoPair(channels, false, left, right);
@@ -144,77 +125,32 @@ bool DecodeWav(const std::vector<uint8_t>& file, SoundData& sound)
     return true;
 }
 
-struct MemoryReader {
-    const std::vector<uint8_t>* bytes;
-    size_t at;
-};
-
-size_t MemoryRead(void* target, size_t size, size_t count, void* source)
-{
-    MemoryReader& reader = *static_cast<MemoryReader*>(source);
-    if (size == 0) return 0;
-    const size_t left = reader.bytes->size() - reader.at;
-    const size_t items = std::min(count, left / size);
-    std::memcpy(target, reader.bytes->data() + reader.at, items * size);
-    reader.at += items * size;
-    return items;
-}
-
-bool DecodeOgg(const std::vector<uint8_t>& file, SoundData& sound)
-{
-    MemoryReader reader{&file, 0};
-    // Read as a stream, front to back: opened seekable, vorbisfile scans every
-    // link of a chain first, leaks when a later link is damaged, and can
-    // start decoding past a short first link.
-    const ov_callbacks callbacks{MemoryRead, nullptr, nullptr, nullptr};
-    OggVorbis_File vf;
-    if (ov_open_callbacks(&reader, &vf, nullptr, 0, callbacks) < 0) return false;
-    const vorbis_info* info = ov_info(&vf, -1);
-    if (!info || info->channels < 1 || info->rate < 1 || info->rate > 768000) {
-        ov_clear(&vf);
-        return false;
-    }
-    const int channels = info->channels;
-    const long rate = info->rate;
-    int left = 0, right = 0;
-    PickStereoPair(channels, true, left, right);
-    const int keep = channels > 1 ? 2 : 1;
-
-    const int bigEndian = std::endian::native == std::endian::big ? 1 : 0;
-    std::vector<int16_t> block(4096 * size_t(channels));
-    std::vector<int16_t> pcm;
-    int section = 0;
-    int fruitless = 0; // reads in a row that gave no samples
-    while (fruitless < 64) {
-        const long got = ov_read(&vf, reinterpret_cast<char*>(block.data()),
-                                 static_cast<int>(block.size() * sizeof(int16_t)), bigEndian, 2, 1, &section);
-        if (got == OV_HOLE) {
-            ++fruitless;
-            continue;
-        }
-        if (got <= 0) break;
-        // A chained stream that changes shape mid-way is cut where it changes.
-        const vorbis_info* now = ov_info(&vf, section);
-        if (!now || now->channels != channels || now->rate != rate) break;
-        fruitless = 0;
-        const size_t frames = size_t(got) / (sizeof(int16_t) * size_t(channels));
-        if (pcm.size() / keep + frames > MaxFrames) break;
-        for (size_t f = 0; f < frames; ++f) {
-            const int16_t* frame = block.data() + f * size_t(channels);
-            pcm.push_back(frame[left]);
-            if (keep == 2) pcm.push_back(frame[right]);
-        }
-    }
-    ov_clear(&vf);
-    if (pcm.empty()) return false;
-    sound.channels = keep;
-    sound.rate = static_cast<int>(rate);
-    sound.frames = static_cast<int>(pcm.size() / keep);
-    sound.pcm = std::move(pcm);
-    return true;
-}
-
 } // namespace
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    FILE* file = std::fopen(ReadablePath(path).c_str(), "rb");
+    if (!file) return false;
+    bool ok = std::fseek(file, 0, SEEK_END) == 0;
+    const long size = ok ? std::ftell(file) : -1;
+    ok = ok && size > 0 && size_t(size) <= MaxFileBytes && std::fseek(file, 0, SEEK_SET) == 0;
+    if (ok) {
+        bytes.resize(size_t(size));
+        ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    }
+    std::fclose(file);
+    return ok;
+}
+
+// Which two source channels become left and right; files with more than two
+// keep their front pair.
+void PickStereoPair(int channels, bool vorbisOrder, int& left, int& right)
+{
+    left = 0;
+    right = channels > 1 ? 1 : 0;
+    // Vorbis puts the centre between the front pair for 3, 5, 6, 7 and 8 channels.
+    if (vorbisOrder && (channels == 3 || channels >= 5)) right = 2;
+}
 
 bool DecodeSoundFile(const std::string& path, SoundData& sound)
 {
@@ -224,5 +160,3 @@ bool DecodeSoundFile(const std::string& path, SoundData& sound)
     if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0) return DecodeOgg(bytes, sound);
     return false;
 }
-
-std::string VorbisVersion() { return vorbis_version_string(); }

@@ -2,7 +2,8 @@
 // data folder lock, random numbers, text rules, memory figures, leaving at
 // once on a signal, and exit.
 //
-// InitPlatform brings SDL up and moves into the executable's folder so
+// InitPlatform brings the host up (host_sdl.cpp on the desktop, web/host_web.cpp
+// in a browser) and moves into the executable's folder so
 // "Files/" is found from any start folder. With a virtual clock, time stands
 // still until SleepMillis or a paced Flip moves it, and scripted input is
 // delivered as the clock passes its moments. File failures are quiet: empty
@@ -13,13 +14,9 @@
 // the user folder under the same names, reads fall back to the data folder.
 #include "internal.h"
 
-#include <SDL.h>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
-#include <malloc.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,15 +33,10 @@
 #include <map>
 #include <numbers>
 
-#ifdef KNOTRUNNER_ASAN
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
 namespace {
 
 PlatformOptions Options;
-bool SdlStarted = false;
-std::string FoundDisplayDriver; // the window system DisplayProblem found, "" before it ran
+bool HostStarted = false;
 
 // Virtual clock: starts at an arbitrary non-zero moment like a real tick count.
 int64_t VirtualNow = 1000;
@@ -63,6 +55,8 @@ std::function<void(const std::string&, int)> LeaveHandler;
 
 void NoteLeaveSignal(int signal) { LeaveSignal = signal; }
 
+} // namespace
+
 // A signal only sets the flag: the next input poll leaves from a known
 // point of the program, never from inside a save or a draw.
 void InstallLeaveSignals()
@@ -74,8 +68,6 @@ void InstallLeaveSignals()
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
-
-} // namespace
 
 const PlatformOptions& CurrentOptions() { return Options; }
 
@@ -153,43 +145,6 @@ std::string ReadablePath(const std::string& path)
     return !twin.empty() && RawPathKind(twin) != 0 ? twin : path;
 }
 
-std::string DisplayProblem(const std::string& videoDriver)
-{
-    // Left to itself SDL would fall back to an off-screen surface nobody
-    // sees; only a real window system counts.
-    std::vector<const char*> drivers;
-    if (!videoDriver.empty()) drivers.push_back(videoDriver.c_str());
-    else {
-        if (std::getenv("DISPLAY")) drivers.push_back("x11");
-        if (std::getenv("WAYLAND_DISPLAY")) drivers.push_back("wayland");
-    }
-    if (drivers.empty()) return "no display found (DISPLAY and WAYLAND_DISPLAY are unset)";
-    // From the first moment SDL runs, a signal is ours: SDL's own handler
-    // would turn it into a close request that start-up never reads.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    InstallLeaveSignals();
-    // Held until the check is over: a signal must not cut the connection
-    // attempt short and pass for a missing display.
-    sigset_t leaveSignals, before;
-    sigemptyset(&leaveSignals);
-    sigaddset(&leaveSignals, SIGTERM);
-    sigaddset(&leaveSignals, SIGHUP);
-    sigprocmask(SIG_BLOCK, &leaveSignals, &before);
-    InstallDisplayHandlers();
-    std::string reason;
-    for (const char* driver : drivers) {
-        if (SDL_VideoInit(driver) == 0) {
-            SDL_VideoQuit();
-            FoundDisplayDriver = driver;
-            reason.clear();
-            break;
-        }
-        reason += (reason.empty() ? "" : "; ") + std::string(SDL_GetError());
-    }
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    return reason.empty() ? "" : "no display found (" + reason + ")";
-}
-
 namespace {
 
 // The home folder the user database gives, for a start without $HOME (a
@@ -241,11 +196,6 @@ std::string AbsoluteFolder(const std::string& path)
     return out;
 }
 
-std::vector<std::string> LibraryVersions()
-{
-    return {SdlVersion(), OpenALVersion(), FreeTypeVersion(), PngVersion(), VorbisVersion()};
-}
-
 bool FolderWritable(const std::string& path)
 {
     return RawPathKind(path) == 2 && access(path.c_str(), W_OK | X_OK) == 0;
@@ -255,7 +205,7 @@ void InitPlatform(const PlatformOptions& options)
 {
     // A different video driver (a test moving between headless and a real
     // display) needs the video subsystem started again.
-    bool newVideo = !SdlStarted || options.videoDriver != Options.videoDriver;
+    bool newVideo = !HostStarted || options.videoDriver != Options.videoDriver;
     Options = options;
     VirtualNow = 1000; // scripted input scheduled before start-up stays queued
     static bool closesAtExit = false;
@@ -266,29 +216,13 @@ void InitPlatform(const PlatformOptions& options)
         InstallLeaveSignals();
         closesAtExit = true;
     }
-    if (!SdlStarted) {
-        // Joystick events must arrive even while the window is unfocused (and
-        // headless, where it never is).
-        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_JOYSTICK) == 0) SdlStarted = true;
-    }
+    if (!HostStarted) HostStarted = StartHost();
     // Every start begins quiet; a change between headless and a real device
     // opens or closes the outputs.
     InitAudioSystem(Options.audioDevice);
     if (newVideo) {
         CloseGraphics();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        // The window system the display check found, and only that one: if
-        // it has gone meanwhile, SDL must not fall back to an off-screen
-        // surface and play on where nobody sees.
-        const std::string& driver = Options.videoDriver.empty() ? FoundDisplayDriver : Options.videoDriver;
-        if (driver.empty()) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-        else SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
-        InstallDisplayHandlers(); // before SDL connects
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 && !FoundDisplayDriver.empty() && Options.videoDriver.empty())
-            LeaveAtOnce("the display connection was lost", LostDisplayExitStatus);
-        InstallDisplayHandlers(); // SDL sets an error handler of its own while it starts
+        RestartHostVideo(Options.videoDriver);
     }
     InitInput();
     ResetPresentCount();
@@ -301,8 +235,8 @@ void ShutdownPlatform()
 {
     CloseGraphics();
     ShutdownAudioSystem();
-    if (SdlStarted) SDL_Quit();
-    SdlStarted = false;
+    if (HostStarted) StopHost();
+    HostStarted = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -327,7 +261,7 @@ void AdvanceVirtualClock(int ms) { VirtualNow += ms; }
 int32_t TickMillis()
 {
     if (Options.virtualClock) return static_cast<int32_t>(VirtualNow);
-    return static_cast<int32_t>(SDL_GetTicks64());
+    return static_cast<int32_t>(HostMillis());
 }
 
 void SleepMillis(int ms)
@@ -340,7 +274,7 @@ void SleepMillis(int ms)
         RunDueScheduledInput();
         return;
     }
-    SDL_Delay(static_cast<Uint32>(ms));
+    HostSleep(ms);
 }
 
 namespace {
@@ -474,10 +408,16 @@ bool DeleteFile(const std::string& path)
 {
     if (RawPathKind(path) == 2) return false;
     std::remove(path.c_str());
+    FilesChanged();
     return RawPathKind(path) == 0;
 }
 
-bool RenameFile(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+bool RenameFile(const std::string& from, const std::string& to)
+{
+    bool renamed = std::rename(from.c_str(), to.c_str()) == 0;
+    FilesChanged();
+    return renamed;
+}
 
 int64_t FileSize(const std::string& path)
 {
@@ -611,6 +551,7 @@ bool CloseStream(const TStream& stream)
     if (stream->writing && (std::fflush(stream->file) != 0 || fsync(fileno(stream->file)) != 0)) stream->failed = true;
     if (std::fclose(stream->file) != 0) stream->failed = true;
     stream->file = nullptr;
+    if (stream->writing && !FilesChanged()) stream->failed = true;
     return !stream->failed;
 }
 
@@ -736,11 +677,10 @@ bool OverwriteInPlace(const std::string& path, const std::string& bytes)
 
 } // namespace
 
-int SaveFileLines(const std::string& path, const std::string& tempName, const std::vector<std::string>& lines)
+namespace {
+
+int SaveBytes(const std::string& path, const std::string& tempName, const std::string& bytes)
 {
-    if (path.empty() || RawPathKind(path) == 2) return NotSaved;
-    std::string bytes;
-    for (const std::string& line : lines) bytes.append(line).append("\r\n");
     RemoveStaleUniqueTemps(path);
     TempResult named = WriteNamedTemp(tempName, path, bytes);
     if (named.kind == TempResult::Written) return RenamedOver(tempName, path) ? SavedBeside : NotSaved;
@@ -755,65 +695,15 @@ int SaveFileLines(const std::string& path, const std::string& tempName, const st
     return OverwriteInPlace(path, bytes) ? SavedInPlace : NotSaved;
 }
 
-// ---------------------------------------------------------------------------
-// One writer per data folder
-
-namespace {
-
-int LockFd = -1;       // the lock file
-int FolderLockFd = -1; // the folder the lock file is in
-
-// flock on an open descriptor: 1 taken, 0 another process holds it, -1 failed.
-int TakeLock(int fd)
-{
-    if (fd < 0) return -1;
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 1;
-    return errno == EWOULDBLOCK ? 0 : -1;
-}
-
-void LetGo(int& fd)
-{
-    if (fd >= 0) close(fd);
-    fd = -1;
-}
-
-// The lock file, opened without following a link: a dangling one would make
-// the open fail, a live one would lock some other file. A link at the name
-// is replaced by a file of our own.
-int OpenLockFile(const std::string& lockPath)
-{
-    struct stat st {};
-    if (lstat(lockPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(lockPath.c_str());
-    int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0) fd = open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    return fd;
-}
-
 } // namespace
 
-int LockDataFolder(const std::string& lockPath)
+int SaveFileLines(const std::string& path, const std::string& tempName, const std::vector<std::string>& lines)
 {
-    // A new run in the same process (tests) lets go of the last one's locks.
-    LetGo(LockFd);
-    LetGo(FolderLockFd);
-    // The folder itself is locked too: it can always be opened, even where
-    // no lock file can be made (a read-only folder whose files are still
-    // writable), so two copies never both write there.
-    size_t slash = lockPath.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : lockPath.substr(0, slash + 1);
-    FolderLockFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int onFolder = TakeLock(FolderLockFd);
-    // The file's lock is what an older copy holds, so it is taken as well.
-    LockFd = OpenLockFile(lockPath);
-    int onFile = TakeLock(LockFd);
-    if (onFolder == 0 || onFile == 0) {
-        LetGo(LockFd);
-        LetGo(FolderLockFd);
-        return FolderLockedElsewhere;
-    }
-    if (onFile < 0) LetGo(LockFd);
-    if (onFolder < 0) LetGo(FolderLockFd);
-    return onFolder > 0 || onFile > 0 ? FolderLocked : FolderLockUnavailable;
+    if (path.empty() || RawPathKind(path) == 2) return NotSaved;
+    std::string bytes;
+    for (const std::string& line : lines) bytes.append(line).append("\r\n");
+    int how = SaveBytes(path, tempName, bytes);
+    return how != NotSaved && FilesChanged() ? how : NotSaved;
 }
 
 // ---------------------------------------------------------------------------
@@ -852,28 +742,6 @@ void LeaveIfAsked()
 
 // ---------------------------------------------------------------------------
 // Memory, tracing, exit
-
-int64_t MemoryInUse()
-{
-#ifdef KNOTRUNNER_ASAN
-    // Sanitizer builds allocate through their own allocator, which malloc's
-    // statistics do not see.
-    return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
-#else
-    struct mallinfo2 m = mallinfo2();
-    return static_cast<int64_t>(m.uordblks + m.hblkhd);
-#endif
-}
-
-int64_t ReclaimMemory()
-{
-    struct mallinfo2 before = mallinfo2();
-    malloc_trim(0);
-    struct mallinfo2 after = mallinfo2();
-    int64_t freed =
-        static_cast<int64_t>(before.arena + before.hblkhd) - static_cast<int64_t>(after.arena + after.hblkhd);
-    return freed > 0 ? freed : 0;
-}
 
 void DebugTrace(const std::string& text)
 {

@@ -203,9 +203,12 @@ void DrawBadges(const Scores& e, const Layout& at)
     SetScaleXY(1);
 }
 
-// The watch key's presses are taken on every call, shown or not, so one
-// made on another screen (typing a name) never starts a replay later.
+// The watch key asks for the shown record's replay, and the download key,
+// where the platform hands files out (a browser), for a copy of it. Their
+// presses are taken on every call, shown or not, so one made on another
+// screen (typing a name) never acts later.
 bool WatchKeyHit = false;
+bool DownloadKeyHit = false;
 
 // A letter's own character, F1..F12 as "F1".."F12".
 std::string KeyLabel(int code)
@@ -214,24 +217,37 @@ std::string KeyLabel(int code)
     return std::string(1, static_cast<char>(code));
 }
 
-// "Watch replay" for a record that has one: a click on it or the watch key
-// asks the title to play it.
-void DrawWatchButton(const Scores& e, const Layout& at)
+std::string WithKey(const std::string& label, int key) { return key != 0 ? label + " [" + KeyLabel(key) + "]" : label; }
+
+// One button of the details box, right-aligned at `right`; true when clicked.
+bool DetailsButton(const std::string& label, int right, int y, int& width)
 {
     constexpr int ButtonHeight = 22, Padding = 12;
+    width = StringWidth(label) + Padding;
+    int x = right - width;
+    bool over = PointerInRect(x, y, width, ButtonHeight);
+    SetColour(0, 0, 80, over ? 0.9 : 0.6);
+    DrawRect(x, y, width, ButtonHeight);
+    SetColour(255, 255, 255, 1);
+    DrawTextAligned(x + width / 2, y + ButtonHeight / 2, label, 1, 1);
+    return over && LeftClicked > 0;
+}
+
+// "Watch replay" for a record that has one: a click on it or the W key asks
+// the title to play it; "Download replay" beside it, where offered.
+void DrawWatchButton(const Scores& e, const Layout& at)
+{
+    constexpr int Padding = 12;
     std::string path = ReplayForRecord(e);
     if (path.empty()) return;
     SetDrawFont(FontSlots[3]);
-    int key = WatchKey();
-    const std::string label = key != 0 ? "Watch replay [" + KeyLabel(key) + "]" : "Watch replay";
-    int w = StringWidth(label) + Padding;
-    int x = at.panelX + at.panelW - Padding - w, y = at.bottom - 665;
-    bool over = PointerInRect(x, y, w, ButtonHeight);
-    SetColour(0, 0, 80, over ? 0.9 : 0.6);
-    DrawRect(x, y, w, ButtonHeight);
-    SetColour(255, 255, 255, 1);
-    DrawTextAligned(x + w / 2, y + ButtonHeight / 2, label, 1, 1);
-    if ((over && LeftClicked > 0) || WatchKeyHit) PendingReplay = path;
+    const int y = at.bottom - 665;
+    int width = 0;
+    const int right = at.panelX + at.panelW - Padding;
+    if (DetailsButton(WithKey("Watch replay", WatchKey()), right, y, width) || WatchKeyHit) PendingReplay = path;
+    if (!DownloadsOffered()) return;
+    if (DetailsButton(WithKey("Download replay", DownloadKey()), right, y + 26, width) || DownloadKeyHit)
+        OfferDownload(path);
 }
 
 void DrawDetails(const Scores& e, const Layout& at)
@@ -272,8 +288,9 @@ int64_t ChartRise(int64_t score, int64_t top, int scale)
 int64_t DrawScoreTable(std::list<Scores>& list, int panelX, int panelW, int mode, int level, int flags, int visible)
 {
     const Layout at{panelX, panelW, ScreenHeight - 10};
-    int key = WatchKey();
-    WatchKeyHit = key != 0 && KeyWasHit(key) > 0;
+    const int watchKey = WatchKey(), downloadKey = DownloadKey();
+    WatchKeyHit = watchKey != 0 && KeyWasHit(watchKey) > 0;
+    DownloadKeyHit = downloadKey != 0 && DownloadsOffered() && KeyWasHit(downloadKey) > 0;
     int64_t top = RankTable(list, mode, level, flags);
     if (visible == 1) {
         DrawChartFrame(at);
@@ -296,14 +313,32 @@ void DrawHiscoreTab(int panelX, int panelW, int shown)
     DrawTextAligned(panelX + panelW / 2, 50, "Hiscores", 1, 0);
 }
 
+namespace {
+
+// Keys the title gives no meaning that no player's binding holds now, in
+// order of preference: one a player has bound (W is a common Up, D a common
+// Right) would act on a replay while steering.
+std::vector<int> FreeDetailsKeys()
+{
+    const int candidates[] = {'R', 'V', 'P', 'B', KeyF1 + 4, KeyF1 + 5, KeyF1 + 6, KeyF1 + 7};
+    std::vector<int> free;
+    for (int key : candidates)
+        if (std::find(KeyBinding.begin(), KeyBinding.end(), key) == KeyBinding.end()) free.push_back(key);
+    return free;
+}
+
+} // namespace
+
 int WatchKey()
 {
-    // Keys the title gives no meaning, in order of preference; one that a
-    // player has bound (W is a common Up) would start a replay while steering.
-    const int candidates[] = {'R', 'V', 'P', 'B', KeyF1 + 4, KeyF1 + 5, KeyF1 + 6, KeyF1 + 7};
-    for (int key : candidates)
-        if (std::find(KeyBinding.begin(), KeyBinding.end(), key) == KeyBinding.end()) return key;
-    return 0;
+    std::vector<int> free = FreeDetailsKeys();
+    return free.empty() ? 0 : free[0];
+}
+
+int DownloadKey()
+{
+    std::vector<int> free = FreeDetailsKeys();
+    return free.size() < 2 ? 0 : free[1];
 }
 
 void ResetScorePanel()

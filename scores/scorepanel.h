@@ -41,6 +41,9 @@ void ResetScorePanel();
 // The key that asks for the shown record's replay: the first of a few that
 // no player's binding holds now, or 0 (the mouse only) when all are bound.
 int WatchKey();
+// The key for a copy of the replay where the platform offers downloads: the
+// next such key after the watch key, or 0.
+int DownloadKey();
 
 // Height of a chart point above the baseline for a score, with top the
 // table's best score (at least 1); exact, and kept to a drawable range.

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build's
-# whole suite; the in-process tests and the real program's hostile paths
-# (lost display, signals, a second copy, unwritable folders) again built with
-# clang's AddressSanitizer and UndefinedBehaviorSanitizer (any finding fails);
-# the soak; and a bounded fuzzing run of every reader of outside data from
-# the same clang build. Tests that need a display get a virtual X server; the
-# install tests start their own, open to the unprivileged user they play as,
-# and the Debian package test installs and removes the package for real (it
-# is skipped when not run as root). Each stage prints its time.
+# whole suite; the web build's session in a headless browser; the in-process
+# tests and the real program's hostile paths (lost display, signals, a second
+# copy, unwritable folders) again built with clang's AddressSanitizer and
+# UndefinedBehaviorSanitizer (any finding fails); the soak; and a bounded
+# fuzzing run of every reader of outside data from the same clang build.
+# Tests that need a display get a virtual X server (the end-to-end scripts
+# start their own); the Debian package test installs and removes the package
+# for real (it is skipped when not run as root). Each stage prints its time.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
@@ -28,9 +28,15 @@ build_asan() {
 start_asan=$SECONDS
 build_asan &
 asan_pid=$!
-(cd "$root/build" && timed xvfb ctest --output-on-failure -j 2 -LE soak)
+(cd "$root/build" && timed xvfb ctest --output-on-failure -j 2 -LE 'soak|web')
 wait "$asan_pid"
 echo "($(( SECONDS - start_asan )) s: the sanitizer build, beside the normal suite)"
+
+# The web build and its browser session, on their own so the desktop tests
+# neither wait for them nor share the machine with a browser.
+timed bash "$root/scripts/web.sh" build
+bash "$root/scripts/setup.sh" "$root/scripts/web-test-packages.txt"
+(cd "$root/build" && timed ctest --output-on-failure -L web)
 
 # Leaks inside system libraries are suppressed; everything else fails the run.
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
