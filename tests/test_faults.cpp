@@ -883,8 +883,15 @@ TEST_F(KilledSave, TheFileIsAlwaysOneWholeVersion)
          }},
         {"nuscores.dat",
          [](int version) {
+             // The same records (timestamp, name, score) in both versions,
+             // told apart by their badges: a save merges in the records of
+             // the file it replaces, and these it already holds.
              LocalScores.clear();
-             for (int i = 0; i < 400; ++i) LocalScores.push_back(Record(i, version ? "Newer" : "Older", 0, i % 60));
+             for (int i = 0; i < 400; ++i) {
+                 Scores r = Record(i, "Player", 0, i % 60);
+                 r.Badges = version ? 7 : 3;
+                 LocalScores.push_back(r);
+             }
              SaveScores();
          }},
     };
