@@ -24,37 +24,12 @@
 #include "internal.h"
 #include "audio_outputs.h"
 
-#include <alsa/asoundlib.h>
-
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 
 namespace {
-
-// ALSA prints every failed probe ("cannot find card '0'", ...) straight to
-// the terminal; on a machine without sound that is a screenful on each start.
-// What matters is which output was chosen, and the game's log says that.
-void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
-
-// sndio's ALSA fallback writes its failures to stderr itself, past ALSA's
-// handler, so while outputs are probed or opened stderr goes nowhere.
-void WithStderrMuted(const std::function<void()>& work)
-{
-    std::fflush(stderr);
-    const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const bool muted = saved >= 0 && null >= 0 && dup2(null, STDERR_FILENO) >= 0;
-    if (null >= 0) close(null);
-    work();
-    std::fflush(stderr);
-    if (muted) dup2(saved, STDERR_FILENO);
-    if (saved >= 0) close(saved);
-}
 
 const std::string SilentDriver = "FreeAudio silent";
 const std::string FreePrefix = "FreeAudio ";
@@ -168,8 +143,6 @@ void InitAudioSystem(bool useDevice)
         gSelected = SilentDriver;
         return;
     }
-    // One ALSA library serves SDL's and OpenAL Soft's ALSA back ends alike.
-    snd_lib_error_set_handler(IgnoreAlsaMessage);
     std::string initial;
     WithStderrMuted([&] {
         initial = StartSdlAudio();

@@ -11,6 +11,7 @@
 #include "sound_records.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct MixerLock {
 
 // Callers hold the mixer lock (or the audio thread's own hold on it).
 void MixLocked(float* out, int frames);
+// Runs work (probing or opening outputs) with the audio libraries' own
+// complaints kept off the terminal; the game's log says what was chosen.
+void WithStderrMuted(const std::function<void()>& work);
 // Takes a reference on SDL's audio subsystem; returns the back end SDL picked
 // by itself ("" when none).
 std::string StartSdlAudio();

@@ -13,9 +13,41 @@
 #include "audio_outputs.h"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
 
 #include <algorithm>
 #include <cstdlib>
+
+namespace {
+
+// ALSA prints every failed probe ("cannot find card '0'", ...) straight to
+// the terminal; on a machine without sound that is a screenful on each start.
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+} // namespace
+
+// sndio's ALSA fallback writes its failures to stderr itself, past ALSA's
+// handler, so while outputs are probed or opened stderr goes nowhere. One
+// ALSA library serves SDL's and OpenAL Soft's ALSA back ends alike.
+void WithStderrMuted(const std::function<void()>& work)
+{
+    snd_lib_error_set_handler(IgnoreAlsaMessage);
+    std::fflush(stderr);
+    const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const bool muted = saved >= 0 && null >= 0 && dup2(null, STDERR_FILENO) >= 0;
+    if (null >= 0) close(null);
+    work();
+    std::fflush(stderr);
+    if (muted) dup2(saved, STDERR_FILENO);
+    if (saved >= 0) close(saved);
+}
 
 namespace {
 

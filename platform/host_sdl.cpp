@@ -96,7 +96,6 @@ std::string DisplayProblem(const std::string& videoDriver)
     return reason.empty() ? "" : "no display found (" + reason + ")";
 }
 
-
 std::vector<std::string> LibraryVersions()
 {
     return {SdlVersion(), OpenALVersion(), FreeTypeVersion(), PngVersion(), VorbisVersion()};

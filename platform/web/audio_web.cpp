@@ -13,6 +13,7 @@
 
 #include <emscripten.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -70,6 +71,9 @@ MixerLock::MixerLock() : id(0) {}
 MixerLock::~MixerLock() {}
 
 void MixLocked(float* out, int frames) { MixChannels(Tables().channels, out, frames); }
+
+// The browser's console is no terminal to keep quiet.
+void WithStderrMuted(const std::function<void()>& work) { work(); }
 
 std::string StartSdlAudio() { return PageHasWebAudio() ? BackEndName : ""; }
 

@@ -212,13 +212,13 @@ async function main() {
   console.log("after a reload the pane shows the score");
 
   // 4. The replay, downloaded, verified by the desktop build: the pointer on
-  // the row shows the record's details, where V (the download key with the
+  // the row shows the record's details, where P (the download key with the
   // default bindings) asks for its replay.
   const box = await first.$eval("#canvas", (c) => { const r = c.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
   await first.mouse.move(box[0] + 0.84 * box[2], box[1] + 0.4 * box[3], { steps: 5 });
   await until("the record's details", () => countPixels(first, DetailsBox, "bright").then((n) => n > 5000));
   await snap(first, "details");
-  await hold(first, "KeyV");
+  await hold(first, "KeyP");
   const replay = await until("the downloaded replay", () =>
     fs.readdirSync(downloads).find((f) => f.endsWith(".rpl")));
   const verdict = execFileSync(desktopGame, ["--verify", path.join(downloads, replay)]).toString().trim();
