@@ -52,7 +52,7 @@ const OptionRow* FindOption(const std::string& name)
 
 [[noreturn]] void ShowCannotWrite(const std::string& folder, const std::string& reason)
 {
-    ShowNotice({"Cannot write to " + folder, reason, "Nothing could be saved, so " + GameTitle + " will not start."});
+    ShowNotice({"Cannot write to", folder, reason, "Nothing could be saved, so " + GameTitle + " will not start."});
     EndProgram(CannotWrite);
 }
 
