@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include <malloc.h>
 #include <sys/wait.h>
 
@@ -47,6 +49,19 @@ void* operator new(size_t n)
     return p;
 }
 void* operator new[](size_t n) { return operator new(n); }
+// Every form of new goes through the counted one, so each block is freed as
+// it was allocated (the sanitizers check that too).
+void* operator new(size_t n, const std::nothrow_t&) noexcept
+{
+    try {
+        return operator new(n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](size_t n, const std::nothrow_t&) noexcept { return operator new(n, std::nothrow); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { operator delete(p); }
 void operator delete(void* p) noexcept
 {
     if (!p) return;
