@@ -14,6 +14,10 @@ bash "$root/scripts/setup.sh"
 xvfb() { xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
 timed() { local start=$SECONDS; "$@"; echo "($(( SECONDS - start )) s: $*)"; }
 started=$SECONDS
+# A failing stage ends the script: whatever still runs beside it goes too,
+# rather than building on in a checkout that may be removed under it.
+kill_tree() { local child; for child in $(pgrep -P "$1"); do kill_tree "$child"; done; kill "$1" 2>/dev/null || true; }
+trap 'for job in $(jobs -p); do kill_tree "$job"; done' EXIT
 
 timed bash "$root/scripts/build.sh"
 

@@ -86,6 +86,16 @@ wait_end() {
   wait "$1" && status=0 || status=$?
 }
 
+# Waits up to $3 seconds for the window's property $1 to read as holding $2:
+# a new window's properties are set a moment after it is mapped.
+wait_property() {
+  local deadline=$((SECONDS + $3))
+  until xprop -id "$win" "$1" 2>/dev/null | grep -qF "$2"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+
 focus() { xdotool windowfocus --sync "$win" 2>/dev/null || true; }
 key() { focus; xdotool key --delay 80 "$@"; }
 # Held long enough for a frame to see it (controls are polled, not queued).

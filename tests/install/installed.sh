@@ -53,8 +53,8 @@ check_places() {
 
 # The window carries the program's icon and the class the desktop entry names.
 on_window() {
-  xprop -id "$win" _NET_WM_ICON | grep -q 'Icon (64 x 64)' || fail "the window has no 64 x 64 icon"
-  xprop -id "$win" WM_CLASS | grep -qF '"knotrunner"' || fail "the window's class is not knotrunner"
+  wait_property _NET_WM_ICON 'Icon (64 x 64)' 10 || fail "the window has no 64 x 64 icon"
+  wait_property WM_CLASS '"knotrunner"' 10 || fail "the window's class is not knotrunner"
 }
 version="$("${as_player[@]}" --version)"
 grep -qxF "data folder: $prefix/share/knotrunner/Files/" <<<"$version" || fail "--version names another data folder: $version"
