@@ -46,8 +46,7 @@ bash "$root/scripts/setup.sh" "$root/scripts/web-test-packages.txt"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Every in-process test, and the paths only the real program reaches.
-(cd "$asan" && timed xvfb ctest --output-on-failure -j 2 -L unit)
-(cd "$asan" && timed xvfb ctest --output-on-failure -R '^(EndToEndHostile|EndToEndEdges|CommandLine)$')
+(cd "$asan" && timed xvfb ctest --output-on-failure -j 3 -L 'unit|hostile')
 
 # The soak (single-threaded, on the virtual clock) beside the fuzzers; the
 # soak's frame and heap figures show in its own output.

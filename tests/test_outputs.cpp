@@ -201,7 +201,7 @@ TEST_F(OutputsProgram, AnOpenALDriverIsKeptAcrossARestart)
     WriteBytes("Files/Setup.ini", "Width=160\r\nHeight=120\r\nAudioDriver = OpenAL No Output\r\n");
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
-        QuitAt(20000);
+        QuitOnTitle();
         RunToEnd();
         EXPECT_EQ(SelectedAudioDriver(), "OpenAL No Output");
         EXPECT_NE(IndexOf(AudioDriverNames, "OpenAL No Output"), -1);

@@ -15,7 +15,7 @@ std::vector<std::string> LogLines() { return SplitLines(ReadBytes("Files/Debug.t
 
 TEST_F(Program, StartsQuitsAndLogsItsHeaderAndSetupLines)
 {
-    QuitAt(20000);
+    QuitOnTitle();
     RunToEnd();
     std::string header = "Orvenna's Pindrove Engine\r\n----------------------------\r\nWeek #271\r\n"
                          "----------------------------\r\n#271 : Lumbrix -  Knotrunner\r\n"
@@ -40,7 +40,7 @@ TEST_F(Program, StartsQuitsAndLogsItsHeaderAndSetupLines)
     EXPECT_EQ(PathKind("Files/271/crash.dat"), 0);
 
     // A second run replaces the log rather than adding to it.
-    QuitAt(20000);
+    QuitOnTitle();
     RunToEnd();
     std::vector<std::string> again = LogLines();
     EXPECT_EQ(again.size(), lines.size());
@@ -92,7 +92,7 @@ TEST_F(Program, AQuitDuringTheEngineTestIsNotTakenForACrash)
         EXPECT_EQ(lines.back(), "Play again, soon!!");
         EXPECT_EQ(PathKind(marker), 0);
 
-        QuitAt(20000);
+        QuitOnTitle();
         RunToEnd();
         lines = LogLines();
         EXPECT_NE(std::find(lines.begin(), lines.end(), "\tUsing OpenGL Driver"), lines.end());

@@ -953,7 +953,7 @@ TEST_F(ScoresAcrossRuns, ATypedNameIsSavedAfterTheGameAndSurvivesAKillAndARestar
     EXPECT_EQ(NamesInFile(), std::vector<std::string>{"PlayerKim"});
 
     ClearScheduledInput();
-    QuitAt(20000);
+    QuitOnTitle();
     RunToEnd();
     ASSERT_EQ(LocalScores.size(), 1u);
     EXPECT_EQ(LocalScores.front().Name, "PlayerKim");

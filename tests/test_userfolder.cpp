@@ -91,8 +91,7 @@ TEST_F(UserFolderProgram, WritesEverythingInTheUserFolderAndReadsItBackNextRun)
     const auto before = Contents(folder / "data");
     options.startFolder = (folder / "data").string();
     options.userFolder = (folder / "user").string();
-    Press(15000, KeyF11); // a screenshot
-    QuitAt(20000);
+    QuitOnTitle([](int32_t at) { Press(at, KeyF11); }); // a screenshot
     RunToEnd();
     EXPECT_EQ(Contents(folder / "data"), before);
     const fs::path user = folder / "user/Files";
@@ -112,7 +111,7 @@ TEST_F(UserFolderProgram, WritesEverythingInTheUserFolderAndReadsItBackNextRun)
     setup.replace(width, 9, "Width=320");
     setup.replace(setup.find("Height=120"), 10, "Height=240");
     WriteBytes((user / "Setup.ini").string(), setup);
-    QuitAt(20000);
+    QuitOnTitle();
     RunToEnd();
     EXPECT_NE(ReadBytes((user / "Debug.txt").string()).find("\tRequested Resolution : 320x240\r\n"), std::string::npos);
     EXPECT_EQ(Contents(folder / "data"), before);
