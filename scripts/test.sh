@@ -39,6 +39,14 @@ echo "($(( SECONDS - start_asan )) s: the sanitizer build, beside the normal sui
 # The web build and its browser session, on their own so the desktop tests
 # neither wait for them nor share the machine with a browser.
 timed bash "$root/scripts/web.sh" build
+
+# The soak (on the virtual clock, about one core) runs from here on beside the
+# browser session, the sanitizer pass and the fuzzers, which leave a core
+# idle now and then; its frame and heap figures are shown at the end.
+soak_log="$root/build/soak.log"
+(cd "$root/build" && timed ./tests/soak_test >"$soak_log" 2>&1) &
+soak_pid=$!
+
 bash "$root/scripts/setup.sh" "$root/scripts/web-test-packages.txt"
 (cd "$root/build" && timed ctest --output-on-failure -L web)
 
@@ -48,10 +56,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Every in-process test, and the paths only the real program reaches.
 (cd "$asan" && timed xvfb ctest --output-on-failure -j 3 -L 'unit|hostile')
 
-# The soak (single-threaded, on the virtual clock) beside the fuzzers; the
-# soak's frame and heap figures show in its own output.
-(cd "$root/build" && timed ./tests/soak_test) &
-soak_pid=$!
 KNOTRUNNER_FUZZ_BUILD="$asan" timed bash "$root/scripts/fuzz.sh" 30
-wait "$soak_pid"
+wait "$soak_pid" || { cat "$soak_log"; echo "the soak failed"; exit 1; }
+grep -vE '^soak: frame ' "$soak_log" | tail -n 12
 echo "(all stages: $(( SECONDS - started )) s)"

@@ -348,8 +348,13 @@ TEST_F(Faults, AMissingFolderCostsOnlyWhatItHeld)
     }
 }
 
-TEST_F(Faults, EachFontPictureAndSoundMissingOrCutShortStillReachesTheTitleAndCloses)
+// Each asset missing, then each cut to half its length: two cases, so a
+// parallel run takes them side by side.
+class EachAsset : public Faults, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EachAsset, EachFontPictureAndSoundMissingOrCutShortStillReachesTheTitleAndCloses)
 {
+    const bool cut = GetParam();
     std::vector<fs::path> assets;
     for (const char* sub : {"Files/Common", "Files/271"})
         for (const auto& entry : fs::directory_iterator(sub))
@@ -357,23 +362,26 @@ TEST_F(Faults, EachFontPictureAndSoundMissingOrCutShortStillReachesTheTitleAndCl
                 if (entry.path().extension() == ext) assets.push_back(entry.path());
     std::sort(assets.begin(), assets.end());
     ASSERT_GE(assets.size(), 18u);
-    for (const fs::path& asset : assets)
-        for (bool cut : {false, true}) {
-            SCOPED_TRACE(asset.string() + (cut ? " cut to half its length" : " missing"));
-            const std::string bytes = ReadBytes(asset.string());
-            if (cut) WriteBytes(asset.string(), bytes.substr(0, bytes.size() / 2));
-            else fs::remove(asset);
-            // The first font family is "November" only above 800 pixels.
-            bool wide = asset.filename() == "November.ttf";
-            PlacePlayerFiles(wide ? ReplaceAll(Player().setup, "Width=160\r\nHeight=120", "Width=816\r\nHeight=612")
-                                  : "");
-            RunQuitting();
-            ExpectEndedThroughTheClosingScreen();
-            EXPECT_EQ(FaultLines("Files/Debug.txt"), std::vector<std::string>{});
-            ExpectPlayerFilesIntact();
-            WriteBytes(asset.string(), bytes);
-        }
+    for (const fs::path& asset : assets) {
+        SCOPED_TRACE(asset.string() + (cut ? " cut to half its length" : " missing"));
+        const std::string bytes = ReadBytes(asset.string());
+        if (cut) WriteBytes(asset.string(), bytes.substr(0, bytes.size() / 2));
+        else fs::remove(asset);
+        // The first font family is "November" only above 800 pixels.
+        bool wide = asset.filename() == "November.ttf";
+        PlacePlayerFiles(wide ? ReplaceAll(Player().setup, "Width=160\r\nHeight=120", "Width=816\r\nHeight=612") : "");
+        RunQuitting();
+        ExpectEndedThroughTheClosingScreen();
+        EXPECT_EQ(FaultLines("Files/Debug.txt"), std::vector<std::string>{});
+        ExpectPlayerFilesIntact();
+        WriteBytes(asset.string(), bytes);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, EachAsset, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? "CutShort" : "Missing";
+                         });
 
 // With every asset gone or cut short a whole game is still played: the board,
 // the crash, "Game Over" and the name entry drawn without pictures or fonts.
