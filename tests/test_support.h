@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,9 @@ inline void WriteBytes(const std::string& path, const std::string& bytes)
 inline std::string ReadBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ostringstream bytes;
+    bytes << in.rdbuf(); // in blocks: some files here are 100 MB
+    return std::move(bytes).str();
 }
 
 // The lines of a text written with CR LF line ends.
