@@ -11,7 +11,7 @@
 #include <array>
 #include <string>
 
-// Logical drawing surface; Part of the graphics mode sets it on every apply.
+// Logical drawing surface; ApplyGraphics (settings/graphics.h) sets it from the window's shape.
 extern int ScreenWidth;
 extern int ScreenHeight;
 

@@ -49,7 +49,7 @@ struct GameState {
 };
 
 // Lays out a level on `Board`; returns the number of dots placed. Items that
-// no longer fit anywhere (levels in the nineties and beyond) are left out.
+// do not fit anywhere (levels in the nineties and beyond) are left out.
 int GenerateLevel(int gameMode, int levelNumber);
 GameState StartGame();
 void GameFrame(GameState& g); // one frame: draw, step, controls, FrameUpdate

@@ -1,7 +1,7 @@
-// Soak: the whole program in-process on the headless platform for 100,000
-// frames of random but reproducible input across the title, games, the pause
-// menu, the settings panel (with "Apply" and rebinding), the name entry and
-// screenshots, ending through the closing screen. It prints the frames run
+// Soak: the whole program in-process on the headless platform for SoakFrames
+// frames (below) of random but reproducible input across the title, games,
+// the pause menu, the settings panel (with "Apply" and rebinding), the name
+// entry and screenshots, ending through the closing screen. It prints the frames run
 // and the heap in use after warm-up and at the end, and checks that the heap
 // stays flat and that the files written at the end read back as they were.
 // Every game's replay is kept aside as it is written (the folder itself keeps
@@ -27,7 +27,8 @@
 
 namespace {
 
-// KNOTRUNNER_SOAK_FRAMES shortens (or lengthens) the run for a quick look.
+// The soak's length, stated here only; KNOTRUNNER_SOAK_FRAMES shortens (or
+// lengthens) the run for a quick look.
 const long SoakFrames =
     std::getenv("KNOTRUNNER_SOAK_FRAMES") ? std::atol(std::getenv("KNOTRUNNER_SOAK_FRAMES")) : 100000;
 const long WarmUpFrames = SoakFrames / 10;

@@ -7,9 +7,9 @@
 // file writer to hear what it played) and check that switching works and
 // nothing fails.
 #include "internal.h"
+#include "tools/oggwriter.h"
 
 #include <gtest/gtest.h>
-#include <vorbis/vorbisenc.h>
 
 #include <chrono>
 #include <cmath>
@@ -131,69 +131,18 @@ std::string WriteWav(const std::string& name, const std::vector<float>& samples,
     return path;
 }
 
-// Encodes interleaved samples into an Ogg Vorbis file with libvorbisenc.
+// Encodes interleaved samples into an Ogg Vorbis file with the asset
+// generator's encoder.
 bool WriteOgg(const std::string& path, const std::vector<float>& samples, int channels, int rate)
 {
-    vorbis_info info;
-    vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, channels, rate, 0.5f) != 0) return false;
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block block;
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 1234);
+    std::vector<std::vector<float>> planar(static_cast<size_t>(channels));
+    for (size_t i = 0; i < samples.size(); ++i) planar[i % planar.size()].push_back(samples[i]);
+    std::vector<uint8_t> bytes;
+    if (!EncodeOggVorbis(planar, rate, 0.5f, 1234, "", bytes)) return false;
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
-    ogg_page page;
-    auto writePage = [&] {
-        std::fwrite(page.header, 1, static_cast<size_t>(page.header_len), file);
-        std::fwrite(page.body, 1, static_cast<size_t>(page.body_len), file);
-    };
-    ogg_packet header, headerComment, headerCode;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &headerComment);
-    ogg_stream_packetin(&stream, &headerCode);
-    while (ogg_stream_flush(&stream, &page) != 0) writePage();
-
-    const size_t frames = samples.size() / channels;
-    size_t done = 0;
-    bool ended = false;
-    while (!ended) {
-        const size_t chunk = std::min<size_t>(1024, frames - done);
-        if (chunk == 0) {
-            vorbis_analysis_wrote(&dsp, 0);
-        } else {
-            float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(chunk));
-            for (size_t f = 0; f < chunk; ++f)
-                for (int c = 0; c < channels; ++c) buffer[c][f] = samples[(done + f) * channels + c];
-            vorbis_analysis_wrote(&dsp, static_cast<int>(chunk));
-            done += chunk;
-        }
-        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1) {
-                ogg_stream_packetin(&stream, &packet);
-                while (ogg_stream_pageout(&stream, &page) != 0) {
-                    writePage();
-                    if (ogg_page_eos(&page)) ended = true;
-                }
-            }
-        }
-        if (chunk == 0) ended = true;
-    }
-    while (ogg_stream_flush(&stream, &page) != 0) writePage();
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
     return true;
 }
 

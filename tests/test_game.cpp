@@ -76,7 +76,7 @@ TEST(Levels, BlocksNormallyTouchNothingAlongAnEdge)
     }
 }
 
-// The placement rules alone never finish once items no longer fit (from the
+// The placement rules alone never finish once items do not fit (from the
 // early nineties on); generation must still end, quickly, with what fits.
 TEST(Levels, VeryHighLevelsStillGenerateInBoundedTime)
 {

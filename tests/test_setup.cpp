@@ -169,8 +169,8 @@ TEST_F(Setup, UnreadableOrUnwritableFilesAreLoggedAndSurvived)
     EXPECT_NE(log.find("Could not write Setup.ini, the settings were not saved.\r\n"), std::string::npos);
 }
 
-// Something unremovable at the temporary name (a folder) no longer costs the
-// save: it lands through a temporary file of a unique name instead.
+// Something unremovable at the temporary name (a folder) does not cost the
+// save: it lands through a temporary file of a unique name.
 TEST_F(Setup, AFolderAtTheTemporaryNameStillLetsTheSaveLand)
 {
     WriteBytes("Setup.ini", "Width=1024\r\n");

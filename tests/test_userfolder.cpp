@@ -221,7 +221,7 @@ TEST_F(Folders, BesideTheProgramOrInstalledWithAUserFolder)
     EXPECT_TRUE(ChooseFolders(program, "").mustHaveUser);
     SetEnv("HOME", "/home/player");
 
-    // A build tree or unpacked folder it may write: exactly as before.
+    // A build tree or unpacked folder it may write: everything stays beside the program.
     fs::create_directories(program + "Files");
     ProgramFolders beside = ChooseFolders(program, "");
     EXPECT_EQ(beside.data, program);

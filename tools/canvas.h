@@ -139,5 +139,5 @@ Path TextPath(const TextShape& text, Vec2 origin);
 
 // Mono samples in -1..1 to 16-bit PCM, 44100 Hz.
 void WriteWav(const std::vector<float>& samples, const std::string& file);
-// Interleaved stereo samples in -1..1 to Ogg Vorbis, 44100 Hz.
+// Stereo samples in -1..1, one vector per ear, to Ogg Vorbis, 44100 Hz.
 void WriteOgg(const std::vector<float>& left, const std::vector<float>& right, float quality, const std::string& file);

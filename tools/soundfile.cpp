@@ -1,12 +1,12 @@
 // soundfile.cpp - writes synthesised samples as WAV and Ogg Vorbis files.
 //
 // Called by the sound synthesisers of the asset generator. WAV is plain
-// 16-bit PCM mono at 44100 Hz; Ogg goes through libvorbisenc in VBR mode with
-// a fixed stream serial number so the file is byte-identical on every run.
-// Any write or encoder failure throws std::runtime_error naming the file.
+// 16-bit PCM mono at 44100 Hz; Ogg goes through the shared encoder
+// (oggwriter.h) with a fixed stream serial number, so the file is
+// byte-identical on every run. Any write or encoder failure throws
+// std::runtime_error naming the file.
 #include "canvas.h"
-
-#include <vorbis/vorbisenc.h>
+#include "oggwriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,69 +75,11 @@ void WriteWav(const std::vector<float>& samples, const std::string& file)
 
 void WriteOgg(const std::vector<float>& left, const std::vector<float>& right, float quality, const std::string& file)
 {
-    vorbis_info info;
-    vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, 2, kRate, quality) != 0) {
-        vorbis_info_clear(&info);
+    constexpr int kSerial = 0x4B6E6F74; // fixed serial: identical bytes every run
+    std::vector<uint8_t> bytes;
+    if (!EncodeOggVorbis({left, right}, kRate, quality, kSerial, "Knotrunner start-up chime", bytes))
         throw std::runtime_error("vorbis encoder refused its settings for " + file);
-    }
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_comment_add_tag(&comment, "TITLE", "Knotrunner start-up chime");
-    vorbis_dsp_state dsp;
-    vorbis_block block;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 0x4B6E6F74); // fixed serial: identical bytes every run
-
     const File f = OpenForWriting(file);
-    ogg_page page;
-    ogg_packet packet;
-    const auto writePage = [&]() {
-        Put(f.get(), page.header, static_cast<size_t>(page.header_len), file);
-        Put(f.get(), page.body, static_cast<size_t>(page.body_len), file);
-    };
-    {
-        ogg_packet header, headerComment, headerCode;
-        vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
-        ogg_stream_packetin(&stream, &header);
-        ogg_stream_packetin(&stream, &headerComment);
-        ogg_stream_packetin(&stream, &headerCode);
-        while (ogg_stream_flush(&stream, &page) != 0) writePage();
-    }
-    const size_t total = std::min(left.size(), right.size());
-    constexpr size_t kChunk = 1024;
-    size_t done = 0;
-    bool ended = false;
-    while (!ended) {
-        const size_t n = std::min(kChunk, total - done);
-        if (n == 0) {
-            vorbis_analysis_wrote(&dsp, 0); // end of stream
-            ended = true;
-        } else {
-            float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
-            for (size_t i = 0; i < n; ++i) {
-                buffer[0][i] = left[done + i];
-                buffer[1][i] = right[done + i];
-            }
-            vorbis_analysis_wrote(&dsp, static_cast<int>(n));
-            done += n;
-        }
-        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
-                ogg_stream_packetin(&stream, &packet);
-                while (ogg_stream_pageout(&stream, &page) != 0) writePage();
-            }
-        }
-    }
-    while (ogg_stream_flush(&stream, &page) != 0) writePage();
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
+    Put(f.get(), bytes.data(), bytes.size(), file);
     if (std::fflush(f.get()) != 0) throw std::runtime_error("cannot write " + file);
 }
