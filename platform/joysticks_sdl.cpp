@@ -1,5 +1,6 @@
-// joysticks_sdl.cpp - the desktop's joysticks: their ports, the contract's
-// joystick queries and the virtual joysticks tests attach.
+// joysticks_sdl.cpp - the desktop's joysticks: their ports, the queries that
+// read a device (input_state.cpp answers count, name and buttons from the
+// ports) and the virtual joysticks tests attach.
 //
 // A joystick keeps its port for the run (see JoystickSlot). input.cpp opens
 // and closes devices as SDL reports them; the queries refresh input first,
@@ -24,8 +25,7 @@ constexpr int MaxJoysticks = 8;
 struct JoystickSlot {
     SDL_Joystick* device = nullptr; // null while unplugged
     SDL_JoystickGUID guid{};
-    std::string name;
-    uint32_t buttons = 0;
+    JoystickPort port;
 };
 std::vector<JoystickSlot> Joysticks; // never more than MaxJoysticks
 
@@ -81,9 +81,9 @@ void OpenJoystick(int deviceIndex)
     slot.device = j;
     slot.guid = SDL_JoystickGetGUID(j);
     const char* name = SDL_JoystickName(j);
-    slot.name = name ? name : "";
+    slot.port.name = name ? name : "";
     const int n = std::clamp(SDL_JoystickNumButtons(j), 0, 32);
-    slot.buttons = n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1u;
+    slot.port.buttons = n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1u;
 }
 
 void OnJoystickRemoved(int instanceId)
@@ -102,22 +102,12 @@ void CloseAllJoysticks()
     Joysticks.clear();
 }
 
-int JoystickCount()
-{
-    RefreshInput();
-    return static_cast<int>(Joysticks.size());
-}
+int JoystickPortCount() { return static_cast<int>(Joysticks.size()); }
 
-std::string JoystickName(int port)
+const JoystickPort* JoystickPortAt(int port)
 {
-    const JoystickSlot* slot = SlotAt(port);
-    return slot ? slot->name : "";
-}
-
-uint32_t JoystickButtons(int port)
-{
-    const JoystickSlot* slot = SlotAt(port);
-    return slot ? slot->buttons : 0;
+    if (port < 0 || port >= static_cast<int>(Joysticks.size())) return nullptr;
+    return &Joysticks[static_cast<size_t>(port)].port;
 }
 
 bool JoystickConnected(int port) { return JoystickAt(port) != nullptr; }

@@ -1,5 +1,6 @@
-// joysticks_web.cpp - the browser's gamepads: their ports, the contract's
-// joystick queries and the virtual joysticks tests attach.
+// joysticks_web.cpp - the browser's gamepads: their ports, the queries that
+// read a pad (input_state.cpp answers count, name and buttons from the
+// ports) and the virtual joysticks tests attach.
 //
 // Pads come from the Gamepad API, polled by input_web.cpp's pump at most
 // every 2 ms, and keep their ports while unplugged as on the desktop
@@ -27,11 +28,10 @@ int32_t LastPadPoll = -1000;
 // A pad keeps its port for the run, recognised again by its id text; a
 // virtual one (tests) is fed by the Inject calls instead of the browser.
 struct JoystickSlot {
-    std::string name;
+    JoystickPort port;
     int pad = -1; // the browser's gamepad index, -1 while unplugged
     bool isVirtual = false;
     bool connected = false;
-    uint32_t buttons = 0;
     uint32_t down = 0;
     std::array<double, JoystickAxes> axes{};
     int axisCount = 0;
@@ -45,7 +45,7 @@ std::vector<JoystickSlot> Joysticks;
 int SlotForName(const std::string& name, bool isVirtual)
 {
     for (size_t port = 0; port < Joysticks.size(); ++port)
-        if (!Joysticks[port].connected && Joysticks[port].name == name && Joysticks[port].isVirtual == isVirtual)
+        if (!Joysticks[port].connected && Joysticks[port].port.name == name && Joysticks[port].isVirtual == isVirtual)
             return static_cast<int>(port);
     if (static_cast<int>(Joysticks.size()) >= MaxJoysticks) return -1;
     Joysticks.emplace_back();
@@ -99,7 +99,7 @@ void PollPads()
         if (port < 0) port = SlotForName(pad.id, false);
         if (port < 0) continue;
         JoystickSlot& slot = Joysticks[static_cast<size_t>(port)];
-        if (!slot.connected) slot.name = pad.id, slot.buttons = ButtonMask(pad.numButtons);
+        if (!slot.connected) slot.port = {pad.id, ButtonMask(pad.numButtons)};
         slot.connected = true;
         slot.pad = pad.index;
         ReadPad(slot, pad);
@@ -150,22 +150,12 @@ void PollPadsIfDue()
     }
 }
 
-int JoystickCount()
-{
-    RefreshInput();
-    return static_cast<int>(Joysticks.size());
-}
+int JoystickPortCount() { return static_cast<int>(Joysticks.size()); }
 
-std::string JoystickName(int port)
+const JoystickPort* JoystickPortAt(int port)
 {
-    const JoystickSlot* slot = SlotAt(port);
-    return slot ? slot->name : "";
-}
-
-uint32_t JoystickButtons(int port)
-{
-    const JoystickSlot* slot = SlotAt(port);
-    return slot ? slot->buttons : 0;
+    if (port < 0 || port >= static_cast<int>(Joysticks.size())) return nullptr;
+    return &Joysticks[static_cast<size_t>(port)].port;
 }
 
 bool JoystickConnected(int port) { return ConnectedAt(port) != nullptr; }
@@ -173,7 +163,7 @@ bool JoystickConnected(int port) { return ConnectedAt(port) != nullptr; }
 bool JoystickButtonDown(int button, int port)
 {
     const JoystickSlot* slot = ConnectedAt(port);
-    if (!slot || button < 0 || button >= 32 || !(slot->buttons & (1u << button))) return false;
+    if (!slot || button < 0 || button >= 32 || !(slot->port.buttons & (1u << button))) return false;
     return (slot->down & (1u << button)) != 0;
 }
 
@@ -199,11 +189,11 @@ int AttachVirtualJoystick(const std::string& name, int axes, int buttons, int ha
     if (port < 0) return -1;
     JoystickSlot& slot = Joysticks[static_cast<size_t>(port)];
     slot = JoystickSlot{};
-    slot.name = name;
+    slot.port.name = name;
     slot.isVirtual = true;
     slot.connected = true;
     slot.axisCount = std::clamp(axes, 0, JoystickAxes);
-    slot.buttons = ButtonMask(buttons);
+    slot.port.buttons = ButtonMask(buttons);
     slot.hasHat = hats > 0;
     return port;
 }
