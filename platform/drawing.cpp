@@ -5,12 +5,12 @@
 // stretched over the whole window, and scale and rotation act about the
 // image's handle, a rectangle's top-left corner or the text's drawing point.
 // Quads that share an image and blend mode collect in one batch, which goes to
-// the back end (our OpenGL renderer, SDL's OpenGL ES 2 renderer or our software
-// rasteriser) when either changes, so a
-// frame of thousands of sprites costs a handful of draw calls. The back end is
-// told to start on what it has every 2048 quads and whenever the program
-// sleeps (the frame's pacing), so rendering overlaps the wait and Flip is
-// left with little more than the swap.
+// the back end (our OpenGL renderer, SDL's OpenGL ES 2 renderer or our
+// software rasteriser) when either changes, so a frame of thousands of
+// sprites costs a handful of draw calls. The back end is told to start on
+// what it has every 2048 quads and whenever the program sleeps (the frame's
+// pacing), so rendering overlaps the wait and Flip is left with little more
+// than the swap.
 //
 // Called by the drawing helpers above the platform; the context they draw
 // into is graphics.cpp's. Nothing here fails: without an open context, or

@@ -6,8 +6,8 @@
 // use that numbering), translated by the key table (keys_sdl.cpp). Injected
 // input (tests, headless sessions) is pushed into the same SDL queue, so it
 // takes exactly the path real input takes. Every input query pumps through
-// here (RefreshInput); so do Flip and the sleeps' scripted input. Unknown keys
-// and out-of-range codes are ignored; nothing here fails loudly.
+// here (RefreshInput), and so does Flip. Unknown keys and out-of-range codes
+// are ignored; nothing here fails loudly.
 #include "internal.h"
 #include "input_state.h"
 
