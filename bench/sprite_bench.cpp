@@ -620,8 +620,8 @@ int main(int argc, char** argv)
     // is taken moments after the other's.
     if (wanted("gl")) contenders.push_back(OurContender(OpenGLDriver, "ours OpenGL"));
     if (wanted("ref")) contenders.push_back({"reference OpenGL", OpenReference, ReferenceFrame, CloseReference});
-    if (wanted("gles2")) contenders.push_back(OurContender(DirectX9Driver, "ours DX9 (GLES2)"));
-    if (wanted("soft")) contenders.push_back(OurContender(DirectX7Driver, "ours DX7 (software)"));
+    if (wanted("gles2")) contenders.push_back(OurContender(GLES2Driver, "ours DX9 (GLES2)"));
+    if (wanted("soft")) contenders.push_back(OurContender(SoftwareDriver, "ours DX7 (software)"));
 
     if (fixedN > 0) {
         for (const Contender& c : contenders) {

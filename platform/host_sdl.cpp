@@ -2,8 +2,8 @@
 // clock and sleep, the display check, the library versions, the data folder
 // lock (flock) and the C library's heap figures.
 //
-// The browser's counterpart is web/host_web.cpp; system.cpp calls only what
-// internal.h lists. Failures are quiet, as everywhere in the platform.
+// The browser's counterpart is web/host_web.cpp; system.cpp, clock.cpp and
+// the file modules call only what internal.h lists. Failures are quiet, as everywhere in the platform.
 #include "internal.h"
 
 #include <SDL.h>

@@ -175,3 +175,23 @@ bool CloseRequested()
     CloseFlag = false;
     return was;
 }
+
+int JoystickCount()
+{
+    RefreshInput();
+    return JoystickPortCount();
+}
+
+std::string JoystickName(int port)
+{
+    RefreshInput();
+    const JoystickPort* p = JoystickPortAt(port);
+    return p ? p->name : "";
+}
+
+uint32_t JoystickButtons(int port)
+{
+    RefreshInput();
+    const JoystickPort* p = JoystickPortAt(port);
+    return p ? p->buttons : 0;
+}

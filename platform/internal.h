@@ -9,27 +9,40 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-// --- system.cpp -------------------------------------------------------------
+// --- system.cpp: start-up, the user-folder overlay, leaving ------------------
 const PlatformOptions& CurrentOptions();
-void RunDueScheduledInput(); // delivers scripted input whose time has come
-void AdvanceVirtualClock(int ms);
 // The path every loader opens: the path itself when it exists, else its twin
 // in the data folder when the program writes into a separate user folder.
 std::string ReadablePath(const std::string& path);
-// sounds.cpp: a whole file (its readable path) of at most 1 GiB; false when
-// it is missing, empty, larger or cannot be read.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
-
+// The same place seen from the data folder instead of the user folder; ""
+// without an overlay and outside the user folder.
+std::string DataTwin(const std::string& path);
 void LeaveIfAsked();        // leaves at once if a signal asked for it
 void InstallLeaveSignals(); // SIGTERM and SIGHUP only note that they came
-void SubmitDrawing(); // graphics.cpp: hands the frame so far to the back end
 
-// --- host_sdl.cpp (desktop) or web/host_web.cpp (browser) -------------------
-// The machine under system.cpp. Also defines DisplayProblem, LibraryVersions,
-// LockDataFolder, MemoryInUse and ReclaimMemory of the contract.
+// --- clock.cpp: the clock, sleeping and scripted input -----------------------
+void ResetVirtualClock();    // back to its starting moment; the script stays
+void RunDueScheduledInput(); // delivers scripted input whose time has come
+void AdvanceVirtualClock(int ms);
+
+// --- files.cpp: paths, folders and streams -----------------------------------
+int RawPathKind(const std::string& path); // as PathKind, without the data folder's twin
+// Creates every missing folder along a path; on failure errno tells why.
+bool MakeFolders(const std::string& path);
+
+// --- sounds.cpp --------------------------------------------------------------
+// A whole file (its readable path) of at most 1 GiB; false when it is
+// missing, empty, larger or cannot be read.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
+
+// --- host_sdl.cpp (desktop) or web/host_web.cpp (browser) --------------------
+// The machine under system.cpp and clock.cpp. Also defines DisplayProblem,
+// LibraryVersions, LockDataFolder, MemoryInUse and ReclaimMemory of the
+// contract.
 bool StartHost(); // events and joysticks; false when the host cannot start
 void RestartHostVideo(const std::string& videoDriver);
 void StopHost();
@@ -39,13 +52,13 @@ void HostSleep(int ms);
 // kept (a browser's storage refused it), which fails the save that made it.
 bool FilesChanged();
 
-// --- xlib.cpp ---------------------------------------------------------------
+// --- xlib.cpp ----------------------------------------------------------------
 void InstallDisplayHandlers();                // once the video system starts: X errors never end the process
 void WatchDisplayConnection(void* sdlWindow); // after a window opens: its loss is noticed
 void ForgetWatchedWindow();                   // before our own window is destroyed
 bool DisplayWindowLost();                     // another client destroyed our window
 
-// --- window_sdl.cpp (desktop) or web/window_web.cpp (browser) ---------------
+// --- window_sdl.cpp (desktop) or web/window_web.cpp (browser) ----------------
 // The window graphics.cpp draws in and the back ends it offers. A window is
 // an opaque pointer; null means none could be made.
 struct RenderBackEnd;
@@ -64,29 +77,48 @@ std::vector<TGraphicsMode> HostDisplayModes();
 // cannot start in this window.
 RenderBackEnd* CreateHostBackEnd(int driver, void* window, bool& ok);
 
-// --- input.cpp --------------------------------------------------------------
+// --- input.cpp (desktop) or web/input_web.cpp (browser) ----------------------
 void InitInput();
-void PumpEvents(); // drains SDL's queue into the input tables
+void PumpEvents(); // drains the event queue into the input tables
+
+// --- input_state.cpp ---------------------------------------------------------
 void ResetInputState();
 void OnWindowOpened(double logicalW, double logicalH, int pixelW, int pixelH);
 
-// --- library versions, each from the file that uses the library -------------
-std::string SdlVersion();      // graphics.cpp
+// --- keys_sdl.cpp (desktop) --------------------------------------------------
+int KeyOfScancode(int scancode); // SDL scancode -> virtual-key number, 0 for none
+int ScancodeOfKey(int key);      // and back, SDL_SCANCODE_UNKNOWN for none
+
+// --- joysticks_sdl.cpp (desktop) ---------------------------------------------
+void OpenJoystick(int deviceIndex);     // present or plugged in: it takes its port
+void OnJoystickRemoved(int instanceId); // unplugged: its port stays reserved
+void CloseAllJoysticks();               // every port forgotten
+
+// --- library versions, each from the file that uses the library --------------
+std::string SdlVersion();      // window_sdl.cpp
 std::string FreeTypeVersion(); // images.cpp
 std::string PngVersion();
 std::string OpenALVersion(); // audio_openal.cpp
 std::string VorbisVersion();
 
-// --- graphics.cpp -----------------------------------------------------------
-void UndoWindowResize(); // the window keeps the size it was opened at
+// --- graphics.cpp: the context, the window, presenting -----------------------
+void UndoWindowResize();       // the window keeps the size it was opened at
+void SubmitDrawing();          // hands the frame so far to the back end
+unsigned GraphicsGeneration(); // changes whenever the context's textures are lost
+void ResetPresentCount();
 
-// --- audio.cpp --------------------------------------------------------------
+// --- drawing.cpp: the draw state and the batch -------------------------------
+void FlushBatch(); // hands the pending quads to the back end
+void DropBatch();  // forgets them (a cleared frame, a closed context)
+bool AutoMidHandleOn();
+
+// --- audio.cpp ---------------------------------------------------------------
 void InitAudioSystem(bool useDevice); // called by InitPlatform; quiet on failure
 void ShutdownAudioSystem();
 void OnAudioDeviceRemoved(uint32_t deviceId, bool capture); // from the event queue
 void WatchAudioOutput(bool now);                            // notices a lost OpenAL device; cheap, throttled
 
-// --- graphics ---------------------------------------------------------------
+// --- graphics records: images, fonts, the back ends, the open context --------
 
 // A texture page's pixels live on the CPU too, so a graphics re-open (new
 // context, new renderer) can upload them again on first use.
@@ -156,7 +188,19 @@ struct RenderBackEnd {
     virtual void ReleaseImage(ImageData& image) = 0;
 };
 
-// --- codecs.cpp (libpng, FreeType) or web/codecs_stb.cpp (stb) -----------
+// The open context as graphics.cpp keeps it, for the batch (drawing.cpp) and
+// the read-back (readback.cpp).
+struct GraphicsContext {
+    std::unique_ptr<RenderBackEnd> renderer; // null while no window is open
+    int pixelW = 0, pixelH = 0;              // the window's drawable
+    double toPixelX = 1, toPixelY = 1;       // logical units -> window pixels
+    unsigned generation = 1;                 // changes whenever the context's textures are lost
+    bool unsubmitted = false;                // drawn since the back end was last handed the frame
+    size_t quadsSinceSubmit = 0;
+};
+extern GraphicsContext Context;
+
+// --- codecs.cpp (libpng, FreeType) or web/codecs_stb.cpp (stb) ---------------
 constexpr int MaxPictureSide = 16384;
 // 256 MiB of RGBA at most: two sides at the limit would need 1 GiB per copy.
 constexpr size_t MaxPicturePixels = size_t(64) << 20;
@@ -183,10 +227,11 @@ void RasteriseQuad(std::vector<uint8_t>& frame, int width, int top, int bottom, 
 // A rectangle of such a frame, rows top first, alpha made opaque (ReadPixels).
 void CopyFrameRect(const std::vector<uint8_t>& frame, int width, int x, int y, int w, int h, uint8_t* rgba);
 
+// --- the back ends: render_gl.cpp (web/render_webgl.cpp in a browser),
+// render_sdl.cpp and render_soft.cpp
 RenderBackEnd* CreateGLBackEnd(void* sdlWindow, bool& ok);
 RenderBackEnd* CreateSDLBackEnd(void* sdlWindow, const char* driverName, bool& ok);
 RenderBackEnd* CreateSoftBackEnd(void* sdlWindow, bool& ok);
-unsigned GraphicsGeneration(); // changes whenever the context's textures are lost
-bool AutoMidHandleOn();
-void ResetPresentCount();
+
+// --- images.cpp --------------------------------------------------------------
 void ComputeTrims(ImageData& image); // visible bounds of every frame, and `opaque`

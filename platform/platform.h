@@ -99,9 +99,15 @@ void InjectAudioDeviceLoss();
 // ---------------------------------------------------------------------------
 // Graphics context and window
 
+// The three back ends, numbered as the graphics setting counts them. The
+// player knows them by the labels of the settings file and the settings
+// panel: OpenGLDriver is "OpenGL", GLES2Driver "DX9" in Setup.ini and
+// "DirectX 9" on the panel, SoftwareDriver "DX7" and "DirectX 7". Those labels
+// belong to the settings file's format and the panel, and existing files must
+// keep their meaning, so only the names here say what each back end is.
 constexpr int OpenGLDriver = 0;   // our batched OpenGL renderer
-constexpr int DirectX9Driver = 1; // mapped to SDL's OpenGL ES 2 renderer
-constexpr int DirectX7Driver = 2; // mapped to our own software rasteriser
+constexpr int GLES2Driver = 1;    // SDL's OpenGL ES 2 renderer (WebGL in a browser)
+constexpr int SoftwareDriver = 2; // our own software rasteriser
 constexpr int GraphicsBackBuffer = 2;
 
 void SelectGraphicsDriver(int backEnd, int flags = GraphicsBackBuffer);

@@ -106,7 +106,7 @@ RenderBackEnd* CreateHostBackEnd(int driver, void* window, bool& ok)
 {
     ok = false;
     if (driver == OpenGLDriver) return CreateGLBackEnd(window, ok);
-    if (driver == DirectX9Driver) return CreateSDLBackEnd(window, "opengles2", ok);
+    if (driver == GLES2Driver) return CreateSDLBackEnd(window, "opengles2", ok);
     return CreateSoftBackEnd(window, ok);
 }
 

@@ -37,8 +37,8 @@ void SelectBackEnd()
 {
     switch (Settings[GfxEngine]) {
     case 0: SelectGraphicsDriver(OpenGLDriver, GraphicsBackBuffer), Log("\tUsing OpenGL Driver"); break;
-    case 1: SelectGraphicsDriver(DirectX9Driver, GraphicsBackBuffer), Log("\tUsing DirectX 9 Driver"); break;
-    case 2: SelectGraphicsDriver(DirectX7Driver, GraphicsBackBuffer), Log("\tUsing DirectX 7 Driver"); break;
+    case 1: SelectGraphicsDriver(GLES2Driver, GraphicsBackBuffer), Log("\tUsing DirectX 9 Driver"); break;
+    case 2: SelectGraphicsDriver(SoftwareDriver, GraphicsBackBuffer), Log("\tUsing DirectX 7 Driver"); break;
     default: break;
     }
 }

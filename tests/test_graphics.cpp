@@ -21,7 +21,7 @@ protected:
     {
         TempFolderTest::SetUp();
         bool display = std::getenv("DISPLAY") != nullptr;
-        if (GetParam() != DirectX7Driver && !display) GTEST_SKIP() << "needs a display (run under Xvfb)";
+        if (GetParam() != SoftwareDriver && !display) GTEST_SKIP() << "needs a display (run under Xvfb)";
         PlatformOptions options = HeadlessOptions();
         options.videoDriver = display ? "" : "dummy";
         options.startFolder = folder.string();
@@ -343,7 +343,7 @@ std::string BackEndName(const ::testing::TestParamInfo<int>& param)
     return names[static_cast<size_t>(param.param)];
 }
 
-INSTANTIATE_TEST_SUITE_P(AllBackEnds, BackEnd, ::testing::Values(OpenGLDriver, DirectX9Driver, DirectX7Driver),
+INSTANTIATE_TEST_SUITE_P(AllBackEnds, BackEnd, ::testing::Values(OpenGLDriver, GLES2Driver, SoftwareDriver),
                          BackEndName);
 
 TEST(Png, RoundTripsAndHonoursCompression)

@@ -141,7 +141,7 @@ TEST_F(GraphicsMode, LogNamesTheBackEndThatTookOver)
           Case{2, "\tUsing DirectX 7 Driver\r\n", ""}}) {
         Settings[GfxEngine] = c.engine;
         ApplyGraphics();
-        ASSERT_EQ(ActiveGraphicsDriver(), DirectX7Driver);
+        ASSERT_EQ(ActiveGraphicsDriver(), SoftwareDriver);
         std::string log = Log();
         size_t chosen = log.find(c.chosen);
         ASSERT_NE(chosen, std::string::npos) << log;

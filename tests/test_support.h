@@ -67,7 +67,7 @@ protected:
         PlatformOptions options = HeadlessOptions();
         options.startFolder = folder.string();
         InitPlatform(options);
-        SelectGraphicsDriver(DirectX7Driver);
+        SelectGraphicsDriver(SoftwareDriver);
         ASSERT_TRUE(OpenGraphics(800, 600, 0, 60, 0));
         SetVirtualResolution(1280, 960);
     }

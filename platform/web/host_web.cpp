@@ -1,6 +1,7 @@
-// host_web.cpp - the browser under system.cpp: the page's clock, sleeping by
-// yielding to the browser (ASYNCIFY), storage sync after every write, the
-// one-copy lock through the Web Locks API, and the heap figures.
+// host_web.cpp - the browser under system.cpp and clock.cpp: the page's
+// clock, sleeping by yielding to the browser (ASYNCIFY), storage sync after
+// every write, the one-copy lock through the Web Locks API, and the heap
+// figures.
 //
 // The page (page.js) mounts the per-user folder on IndexedDB and asks for
 // the lock before the program starts; these calls only read what it found

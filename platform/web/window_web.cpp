@@ -136,6 +136,6 @@ std::vector<TGraphicsMode> HostDisplayModes()
 RenderBackEnd* CreateHostBackEnd(int driver, void*, bool& ok)
 {
     ok = false;
-    if (driver == OpenGLDriver || driver == DirectX9Driver) return CreateGLBackEnd(nullptr, ok);
+    if (driver == OpenGLDriver || driver == GLES2Driver) return CreateGLBackEnd(nullptr, ok);
     return CreateCanvasBackEnd(ok);
 }

@@ -33,6 +33,6 @@ inline std::filesystem::path StartFuzzPlatform(const std::string& name)
 // A small window on the software back end, for targets that draw.
 inline void OpenFuzzWindow(int width, int height)
 {
-    SelectGraphicsDriver(DirectX7Driver);
+    SelectGraphicsDriver(SoftwareDriver);
     if (!OpenGraphics(width, height, 0, 60, 0)) std::abort();
 }
