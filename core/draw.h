@@ -19,6 +19,18 @@ constexpr int FontTableSize = 30; // (family - 1) * 10 + size index 0..8
 constexpr int FontSlotCount = 20; // slots 1..13 filled
 extern std::array<TFont, FontTableSize> FontTable;
 extern std::array<TFont, FontSlotCount> FontSlots;
+// The slots of `FontSlots` and what draws with them; the graphics mode loads
+// each (settings/graphics.cpp gives family and size).
+constexpr int FontReadout = 1;    // the frame rate; the score details' name and score
+constexpr int FontPanelText = 2;  // the debug overlay and the settings panel
+constexpr int FontSmallText = 3;  // messages, score popups, ranking rows, dates
+constexpr int FontMark = 4;       // the score details' completion mark
+constexpr int FontDisplay = 5;    // large display: "Game Over", the typed name, notices
+constexpr int FontSubDisplay = 6; // the next smaller display size: headings, second lines
+constexpr int FontMenu = 7;       // the pause menu and the title's prompt
+// Loaded with the others, but no screen of this game draws with them.
+constexpr int FontText32 = 8, FontText14 = 9;
+constexpr int FontSerif112 = 10, FontSerif96 = 11, FontSerif32 = 12, FontSerif20 = 13;
 
 // Sprite categories and their per-frame budgets.
 constexpr int MainSprites = 1;

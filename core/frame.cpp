@@ -14,11 +14,11 @@
 int CursorX = 0, CursorY = 0;
 int PrevCursorX = 0, PrevCursorY = 0;
 int LeftClicked = 0, RightClicked = 0;
-int SettingsOpen = 0;
+int SettingsOpen = PanelClosed;
 double PanelOffset = PanelHiddenOffset;
 int ShowDebugOverlay = 1;
 int SkipPhase = 0;
-int InGame = 0;
+int InGame = OutsideGame;
 int32_t LastFrameMillis = 0;
 int SmoothFps = 0;
 int DisplayFps = 0;
@@ -30,7 +30,7 @@ void DrawOverlay()
 {
     SetColour(255, 255, 255);
     DrawTextAligned(2, 2, std::to_string(DisplayFps), 0, 0);
-    SetDrawFont(FontSlots[2]);
+    SetDrawFont(FontSlots[FontPanelText]);
     auto budget = [](int c) {
         return std::to_string(SpriteCount[static_cast<size_t>(c)]) + "/" +
                std::to_string(SpriteLimit[static_cast<size_t>(c)]);
@@ -90,25 +90,25 @@ int FrameUpdate(int showPointer)
     int result = 0;
     Call(Up.DrawScorePopups);
     if (KeyWasHit(KeyTab)) {
-        SettingsOpen = 1 - SettingsOpen;
+        SettingsOpen = SettingsOpen == PanelOpen ? PanelClosed : PanelOpen;
         Call(Up.SaveSetup);
     }
     if (SkipPhase == 1) LastReclaim = ReclaimMemory();
     if (SkipPhase == 0 || Settings[FrameSkip] == 0) {
         if (KeyWasHit(KeyF11)) Call(Up.TakeScreenshot);
-        if (KeyIsDown(KeyEscape) && InGame == 1) {
-            InGame = 2;
+        if (KeyIsDown(KeyEscape) && InGame == GameRunning) {
+            InGame = GamePaused;
             result = PauseMenu();
-            InGame = 1;
+            InGame = GameRunning;
         }
     }
     Call(Up.SettingsPanel);
     ResetDrawState();
     SetDrawScale(1.5, 1.5);
-    SetDrawFont(FontSlots[1]);
+    SetDrawFont(FontSlots[FontReadout]);
     if (KeyWasHit(KeyF12)) ShowDebugOverlay = 1 - ShowDebugOverlay;
     if (ShowDebugOverlay == 1) DrawOverlay();
-    if (showPointer == 1 || SettingsOpen == 1) DrawPointer();
+    if (showPointer == 1 || SettingsOpen == PanelOpen) DrawPointer();
     SamplePointer();
     PaceFrame();
     Call(Up.DrawMessages);
@@ -169,7 +169,7 @@ int PauseMenu()
         BreathingScale(phase);
         angle += 0.1;
         SetSpriteRotation(angle);
-        SetDrawFont(FontSlots[7]);
+        SetDrawFont(FontSlots[FontMenu]);
         DrawImageFrame(snapshot, ScreenWidth / 2, ScreenHeight / 2, 0);
         SeedRandom(37171650);
         ScatterTitles(1, 140, angle);
@@ -187,7 +187,7 @@ int PauseMenu()
 
         auto y = static_cast<int>(ScreenHeight * 0.375);
         SetColour(255, 255, 255);
-        SetDrawFont(FontSlots[7]);
+        SetDrawFont(FontSlots[FontMenu]);
         if (selection < 0) selection = 1;
         const char* labels[2] = {"Continue", "Quit"};
         const int choices[2] = {PauseContinue, PauseQuit};

@@ -12,12 +12,19 @@
 extern int CursorX, CursorY; // pointer in logical units, this frame
 extern int PrevCursorX, PrevCursorY;
 extern int LeftClicked, RightClicked; // clicks since the previous frame
-extern int SettingsOpen;
-extern double PanelOffset; // settings panel's slide, PanelHiddenOffset..PanelRestOffset
+extern int SettingsOpen;              // PanelClosed or PanelOpen: whether the settings panel is wanted
+extern double PanelOffset;            // settings panel's slide, PanelHiddenOffset..PanelRestOffset
 extern int ShowDebugOverlay;
 extern int SkipPhase; // flips every frame; 1 = not presented when skipping
-extern int InGame;    // 0 title, 1 playing, 2 pause menu open
+extern int InGame;    // OutsideGame, GameRunning or GamePaused
 extern int32_t LastFrameMillis;
+
+// What `InGame` says: no game runs (the title, the name entry, a replay
+// being played, which has no pause menu), a game runs, or its pause menu is
+// open. Escape opens the pause menu only while a game runs.
+constexpr int OutsideGame = 0, GameRunning = 1, GamePaused = 2;
+// `SettingsOpen`: Tab flips it; the panel slides towards what it says.
+constexpr int PanelClosed = 0, PanelOpen = 1;
 
 // The settings panel hangs from the top of the surface: `PanelOffset` slides it
 // from just above the surface (hidden) to its resting place a little below

@@ -26,11 +26,13 @@ void SetStartDefaults()
     FontTable.fill(nullptr);
     FontSlots.fill(nullptr);
     GameMode = 0;
-    InGame = 0;
-    SettingsOpen = 0;
+    InGame = OutsideGame;
+    SettingsOpen = PanelClosed;
     PanelOffset = PanelHiddenOffset;
     ShowDebugOverlay = 1;
     SkipPhase = 0;
+    ResetBindingDefaults();
+    ResetSettingsDefaults();
 }
 
 void WriteLogHeader()
@@ -65,8 +67,6 @@ void StartProgram()
     SetWindowCaption(WindowTitle);
     SetStartDefaults();
     Call(Up.SetupJoysticks);
-    ResetBindingDefaults();
-    ResetSettingsDefaults();
     Call(Up.StartScores);
     ChangeFolder("Files/");
     // One copy writes to a data folder: a second one would replace the
@@ -98,7 +98,7 @@ void StartProgram()
     DebugTrace(CurrentFolder());
     int32_t shownUntil = TickMillis() + LoadingScreenMillis;
     Call(Up.ApplyGraphics);
-    InGame = 0;
+    InGame = OutsideGame;
     Log("Finished Loading");
     // The loading screen stays up for at least its minimum time.
     while (TickMillis() < shownUntil) SleepMillis(1);

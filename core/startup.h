@@ -11,6 +11,10 @@
 
 constexpr int LoadingScreenMillis = 2500;
 
-void SetStartDefaults(); // every global to its start-up value
+// Every global of the core and the settings and binding tables to its
+// start-up value: the first step of start-up, of checking a replay, and of
+// every test fixture. The subsystems above the core have their own
+// (ResetRunState in game/program.h), as do the joysticks and the scores.
+void SetStartDefaults();
 void WriteLogHeader();
 [[noreturn]] void StartProgram();

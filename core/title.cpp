@@ -98,17 +98,17 @@ void DrawHints()
 void DrawPrompt(const TitleState& s, int panelW)
 {
     SetColour(255, 255, 255);
-    SetDrawFont(FontSlots[7]);
+    SetDrawFont(FontSlots[FontMenu]);
     DrawTextAligned((ScreenWidth - panelW) / 2, ScreenHeight / 2 + SlideOffset(s), StartPrompt(), 1, 1);
 }
 
 void PlayOneGame(TitleState& s)
 {
     Call(Up.PlaySfx, MenuClick, 1.5, 1.0, 0.0);
-    InGame = 1;
+    InGame = GameRunning;
     MovePointer(ScreenWidth, ScreenHeight);
     Call(Up.RunGame);
-    InGame = 0;
+    InGame = OutsideGame;
     s.escapeLatch = 1;
     s.startLatch = 1;
     s.slideStep = 0;

@@ -1,9 +1,11 @@
 // commandline.cpp - options, folders, and the way into the game.
 #include "commandline.h"
 
+#include "game.h"
 #include "program.h"
 
 #include "core/globals.h"
+#include "core/startup.h"
 #include "settings/graphics.h"
 #include "settings/setup.h"
 
@@ -233,4 +235,68 @@ void RefuseFolder(const std::string& folder, const std::string& reason)
 {
     SayCannotWrite(folder, reason);
     ShowCannotWrite(folder, reason);
+}
+
+// ---------------------------------------------------------------------------
+// Replays
+
+namespace {
+
+std::string ReplayResult(int64_t score, int level, int64_t frames)
+{
+    return "score " + std::to_string(score) + " level " + std::to_string(level) + " frames " + std::to_string(frames);
+}
+
+} // namespace
+
+int VerifyReplay(const std::string& path, std::string& line)
+{
+    Replay replay;
+    std::string reason;
+    if (!ReadReplay(path, replay, reason)) {
+        line = "knotrunner: " + path + ": not a readable replay: " + reason;
+        return 2;
+    }
+    ReplayOutcome o = PlayReplay(replay, false);
+    bool same = o.finished && o.score == replay.score && o.level == replay.level && o.frames == replay.frames;
+    line = ReplayResult(o.score, o.level, o.frames);
+    if (same) {
+        line += ": matches";
+        return 0;
+    }
+    line += ": differs (recorded " + std::to_string(replay.score);
+    if (o.level != replay.level) line += " level " + std::to_string(replay.level);
+    if (o.frames != replay.frames) line += " frames " + std::to_string(replay.frames);
+    if (!o.finished) line += ", the game had not ended";
+    line += ")";
+    return 1;
+}
+
+int RunReplayOption(const ReplayOption& option)
+{
+    if (option.kind == NoReplayOption) return -1;
+    if (option.kind == VerifyOption) {
+        PlatformOptions headless = HeadlessOptions();
+        headless.endThrows = false;
+        InitPlatform(headless);
+        WireUpcalls();
+        ResetRunState();
+        SetStartDefaults();
+        std::string line;
+        int code = VerifyReplay(option.path, line);
+        std::fprintf(code == 2 ? stderr : stdout, "%s\n", line.c_str());
+        ShutdownPlatform();
+        return code;
+    }
+    // Watching: refuse a bad file before any window opens, then start the
+    // program as usual; the title plays it first. The program changes its
+    // folder on start-up, so the path is made absolute.
+    Replay replay;
+    std::string reason;
+    if (!ReadReplay(option.path, replay, reason)) {
+        std::fprintf(stderr, "knotrunner: %s: not a readable replay: %s\n", option.path.c_str(), reason.c_str());
+        return 2;
+    }
+    PendingReplay = option.path.rfind('/', 0) == 0 ? option.path : CurrentFolder() + "/" + option.path;
+    return -1;
 }

@@ -13,11 +13,26 @@
 // to is exit status 1.
 #pragma once
 
-#include "replay.h"
-
 #include <string>
 #include <string_view>
 #include <vector>
+
+// "--replay FILE" watches one after start-up, "--verify FILE" checks one
+// headless and ends the program.
+constexpr int NoReplayOption = 0, WatchOption = 1, VerifyOption = 2;
+struct ReplayOption {
+    int kind = NoReplayOption;
+    std::string path;
+};
+// The exit code, or -1 when the program should start as usual.
+int RunReplayOption(const ReplayOption& option);
+
+// Plays a replay file without a window as fast as the machine allows:
+// "score S level L frames F: matches" or "...: differs (recorded S')";
+// returns 0 when score, level and frame count are reproduced, 1 when not, 2
+// for a file that is no readable replay (line then gives the reason, as an
+// error line starting "knotrunner: ").
+int VerifyReplay(const std::string& path, std::string& line);
 
 struct CommandLine {
     bool help = false;

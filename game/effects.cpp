@@ -52,7 +52,7 @@ void SpawnScorePopup(int n, int x, int y, int r, int g, int b)
 
 void DrawScorePopups()
 {
-    SetDrawFont(FontSlots[3]);
+    SetDrawFont(FontSlots[FontSmallText]);
     ResetDrawState();
     for (auto it = PopupList.begin(); it != PopupList.end();) {
         it->t -= 1;
@@ -68,7 +68,7 @@ void AddMessage(const std::string& txt, int c) { MessageList.push_back(ment{0, t
 void DrawMessages()
 {
     SetScaleXY(1);
-    SetDrawFont(FontSlots[3]);
+    SetDrawFont(FontSlots[FontSmallText]);
     // The bottom line starts 16 above the edge, or higher when the font is
     // taller than that, so no line is cut by the edge.
     int y = ScreenHeight - std::max(16, FontLineHeight());

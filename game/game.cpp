@@ -1,4 +1,5 @@
-// game.cpp - levels, the frame loop, steps, controls and the end of a game.
+// game.cpp - levels, the frame loop, steps, controls, the end of a game, and
+// playing a replay.
 #include "game.h"
 
 #include "effects.h"
@@ -279,10 +280,11 @@ void GameFrame(GameState& g)
     // starts the first step on the next frame.
     if (g.dx != 0 || g.dy != 0) g.stepTimer -= 1;
     if (g.stepTimer <= 0) Step(g);
-    // Read once per frame, so a replay can give the game the same controls.
-    int held = FrameHeld();
-    if (g.phase == Playing) ReadDirections(g, held);
-    if (g.phase == WaitRelease && held == 0) {
+    // Read once per frame, from the controls or a replay's tape, so a replay
+    // gives the game the same inputs.
+    FrameInputs in = TakeHeld();
+    if (g.phase == Playing) ReadDirections(g, in.held);
+    if (g.phase == WaitRelease && in.held == 0) {
         g.phase = Playing;
         Log("Playing Level " + std::to_string(g.level));
     }
@@ -290,10 +292,10 @@ void GameFrame(GameState& g)
     ResetDrawState();
     SetScaleXY(1);
     UpdateParticles();
-    BeforeFrameUpdate();
-    int32_t seed = CurrentRandomSeed();
-    int pause = FrameUpdate(0);
-    if (FinishFrame(held, pause, seed) == PauseQuit) g.endReason = EndQuit;
+    BeforeFrameUpdate(in);
+    in.pause = FrameUpdate(0);
+    AfterFrameUpdate(in);
+    if (in.pause == PauseQuit) g.endReason = EndQuit;
 }
 
 namespace {
@@ -313,7 +315,7 @@ void DrawGameOverText(int r, int g, int b, int reach)
 void ShowGameOver()
 {
     Flip(-1);
-    SetDrawFont(FontSlots[5]);
+    SetDrawFont(FontSlots[FontDisplay]);
     DrawGameOverText(255, 255, 255, 3);
     DrawGameOverText(8, 8, 8, 2);
     DrawGameOverText(255, 255, 0, 0);
@@ -327,7 +329,7 @@ namespace {
 // name, so a program that has to leave meanwhile still saves it.
 Scores FinishGame(Scores record)
 {
-    InGame = 0;
+    InGame = OutsideGame;
     EnterName();
     record.Name = PlayerName;
     RecordFinishedGame(record);
@@ -359,4 +361,68 @@ void RunGame()
     EndRecording(g.level);
     ShowGameOver();
     StoreRecording(FinishGame(record), g.level);
+}
+
+// ---------------------------------------------------------------------------
+// Playing a replay
+
+namespace {
+
+// What playing a replay changes and gives back afterwards.
+struct KeptState {
+    int gameMode = 0, inGame = OutsideGame, settingsOpen = PanelClosed;
+    bool watching = false;
+};
+KeptState Kept;
+
+} // namespace
+
+void BeginPlayback(const Replay& replay, bool watching)
+{
+    Kept = {GameMode, InGame, SettingsOpen, watching};
+    GameMode = replay.mode;
+    // No pause menu: its choices come from the tape. Checking needs no panel,
+    // and while watching it would cover the banner, so it stays closed after.
+    InGame = OutsideGame;
+    SettingsOpen = PanelClosed;
+    StartTape(replay, watching);
+}
+
+ReplayOutcome EndPlayback(bool finished)
+{
+    TapeEnd end = StopTape();
+    ReplayOutcome out{CurrentScore, 0, end.frames, finished && !end.aborted, end.aborted};
+    GameMode = Kept.gameMode;
+    InGame = Kept.inGame;
+    if (!Kept.watching) SettingsOpen = Kept.settingsOpen;
+    return out;
+}
+
+ReplayOutcome PlayReplay(const Replay& replay, bool watching)
+{
+    BeginPlayback(replay, watching);
+    GameState g = StartGame();
+    while (g.endReason == EndRunning && !PlaybackOver()) GameFrame(g);
+    ReplayOutcome out = EndPlayback(g.endReason != EndRunning);
+    out.level = g.level;
+    if (watching && out.finished) ShowGameOver();
+    return out;
+}
+
+int RunPendingReplay()
+{
+    // A replay file dropped on the window is watched like one asked for.
+    if (PendingReplay.empty()) PendingReplay = TakeDroppedFile();
+    if (PendingReplay.empty()) return 0;
+    std::string path = PendingReplay;
+    PendingReplay.clear();
+    Replay replay;
+    std::string reason;
+    if (!ReadReplay(path, replay, reason)) {
+        Log("Replay " + path + " refused: " + reason);
+        AddMessage("Replay refused: " + reason, 0);
+        return 0;
+    }
+    PlayReplay(replay, true);
+    return 1;
 }

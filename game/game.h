@@ -3,12 +3,17 @@
 //
 // RunGame plays one game from level 1 until a crash or Quit in the pause
 // menu, then runs the name entry and stores the score record; the title calls
-// it with `InGame` set to 1. Each level is laid out from a seed made of the
-// game mode and the level number, so a level always looks the same. Nothing
-// here fails: missing images draw nothing, missing sounds play nothing.
+// it with `InGame` set to GameRunning. Each level is laid out from a seed
+// made of the game mode and the level number, so a level always looks the
+// same. Every frame takes its inputs from the tape (replay.h): the controls,
+// recorded, in a game; the recorded inputs when a replay plays. Nothing here
+// fails: missing images draw nothing, missing sounds play nothing.
 #pragma once
 
+#include "scores/replayfile.h"
+
 #include <array>
+#include <cstdint>
 
 constexpr int BoardColumns = 32;
 constexpr int BoardRows = 26;
@@ -55,3 +60,22 @@ GameState StartGame();
 void GameFrame(GameState& g); // one frame: draw, step, controls, FrameUpdate
 void ShowGameOver();          // "Game Over" over the last frame, for 1.5 s
 void RunGame();
+
+// Playing a replay: the game's own frames on the tape's inputs. Watching
+// draws, sounds and shows the banner, and never adds a score record, asks
+// for a name or writes a file; otherwise nothing but the result matters.
+struct ReplayOutcome {
+    int64_t score = 0;
+    int level = 0;
+    int64_t frames = 0;
+    bool finished = false; // the game ended (crash or Quit) on its own
+    bool aborted = false;  // the watcher pressed a key
+};
+ReplayOutcome PlayReplay(const Replay& replay, bool watching);
+// In parts, for tests that look at every frame: Begin, then GameFrame on
+// StartGame's state while !PlaybackOver(), then End.
+void BeginPlayback(const Replay& replay, bool watching);
+ReplayOutcome EndPlayback(bool finished);
+// The title's upcall: plays the replay the score panel asked for, or one
+// dropped on the window; 1 if one ran.
+int RunPendingReplay();

@@ -1,22 +1,15 @@
-// replay.cpp - recording, playback, verifying and the command-line options.
+// replay.cpp - the tape: recording a game's inputs, playing them back.
 #include "replay.h"
 
-#include "effects.h"
-#include "game.h"
-#include "program.h"
-
 #include "core/draw.h"
-#include "core/frame.h"
 #include "core/globals.h"
 #include "core/log.h"
-#include "core/startup.h"
 #include "core/title.h"
 #include "scores/scorefile.h"
 #include "settings/controls.h"
 
 #include "platform.h"
 
-#include <cstdio>
 #include <optional>
 
 std::function<void(const std::string& path)> ReplayStored;
@@ -37,7 +30,6 @@ int64_t RunUsed = 0;       //           and how many of its frames have gone
 int64_t FramesDone = 0;
 bool Watching = false;
 bool Aborted = false;
-int SavedMode = 0, SavedInGame = 0, SavedSettingsOpen = 0;
 
 int SampleHeld()
 {
@@ -109,12 +101,35 @@ bool AnyKeyOrClick()
     return hit;
 }
 
-std::string Result(int64_t score, int level, int64_t frames)
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The frame's inputs
+
+FrameInputs TakeHeld()
 {
-    return "score " + std::to_string(score) + " level " + std::to_string(level) + " frames " + std::to_string(frames);
+    FrameInputs in;
+    if (State != TapePlaying) in.held = SampleHeld();
+    else if (RunIndex < Tape.runs.size()) in.held = Tape.runs[RunIndex].held;
+    return in;
 }
 
-} // namespace
+void BeforeFrameUpdate(FrameInputs& in)
+{
+    if (State == TapePlaying && Watching) {
+        DrawReplayBanner();
+        if (AnyKeyOrClick()) Aborted = true;
+    }
+    in.seedBefore = CurrentRandomSeed();
+}
+
+void AfterFrameUpdate(FrameInputs& in)
+{
+    if (State == TapeRecording) RecordFrame(in.held, in.pause, in.seedBefore);
+    if (State == TapePlaying) in.pause = ReplayFrame();
+}
+
+bool PlaybackOver() { return State == TapePlaying && (Aborted || RunIndex >= Tape.runs.size()); }
 
 // ---------------------------------------------------------------------------
 // Recording
@@ -129,28 +144,6 @@ void BeginRecording()
     TapeOverflow = false;
     FramesDone = 0;
 }
-
-int FrameHeld()
-{
-    if (State != TapePlaying) return SampleHeld();
-    return RunIndex < Tape.runs.size() ? Tape.runs[RunIndex].held : 0;
-}
-
-void BeforeFrameUpdate()
-{
-    if (State != TapePlaying || !Watching) return;
-    DrawReplayBanner();
-    if (AnyKeyOrClick()) Aborted = true;
-}
-
-int FinishFrame(int held, int pause, int32_t seedBefore)
-{
-    if (State == TapeRecording) RecordFrame(held, pause, seedBefore);
-    if (State == TapePlaying) return ReplayFrame();
-    return pause;
-}
-
-bool PlaybackOver() { return State == TapePlaying && (Aborted || RunIndex >= Tape.runs.size()); }
 
 void EndRecording(int level)
 {
@@ -186,7 +179,7 @@ void StoreRecording(const Scores& record, int level)
 // ---------------------------------------------------------------------------
 // Playback
 
-void BeginPlayback(const Replay& replay, bool watching)
+void StartTape(const Replay& replay, bool watching)
 {
     State = TapePlaying;
     Tape = replay;
@@ -195,14 +188,6 @@ void BeginPlayback(const Replay& replay, bool watching)
     FramesDone = 0;
     Watching = watching;
     Aborted = false;
-    // No pause menu: its choices come from the file. Checking needs no panel.
-    SavedMode = GameMode;
-    SavedInGame = InGame;
-    SavedSettingsOpen = SettingsOpen;
-    GameMode = replay.mode;
-    InGame = 0;
-    // The panel would cover the banner; it stays closed after watching.
-    SettingsOpen = 0;
     // The press that asked for the replay must not end it: mouse buttons
     // also count as key codes 1..3, which flushing leaves alone.
     FlushInput();
@@ -210,99 +195,10 @@ void BeginPlayback(const Replay& replay, bool watching)
     if (ReplayReseeds) SeedRandom(replay.seed);
 }
 
-ReplayOutcome EndPlayback(bool finished)
+TapeEnd StopTape()
 {
-    ReplayOutcome out{CurrentScore, 0, FramesDone, finished, Aborted};
+    TapeEnd end{FramesDone, Aborted};
     State = TapeIdle;
     Tape = Replay{};
-    GameMode = SavedMode;
-    InGame = SavedInGame;
-    if (!Watching) SettingsOpen = SavedSettingsOpen;
-    return out;
-}
-
-ReplayOutcome PlayReplay(const Replay& replay, bool watching)
-{
-    BeginPlayback(replay, watching);
-    GameState g = StartGame();
-    while (g.endReason == EndRunning && !PlaybackOver()) GameFrame(g);
-    bool finished = g.endReason != EndRunning && !Aborted;
-    ReplayOutcome out = EndPlayback(finished);
-    out.level = g.level;
-    if (watching && finished) ShowGameOver();
-    return out;
-}
-
-int VerifyReplay(const std::string& path, std::string& line)
-{
-    Replay replay;
-    std::string reason;
-    if (!ReadReplay(path, replay, reason)) {
-        line = "knotrunner: " + path + ": not a readable replay: " + reason;
-        return 2;
-    }
-    ReplayOutcome o = PlayReplay(replay, false);
-    bool same = o.finished && o.score == replay.score && o.level == replay.level && o.frames == replay.frames;
-    line = Result(o.score, o.level, o.frames);
-    if (same) {
-        line += ": matches";
-        return 0;
-    }
-    line += ": differs (recorded " + std::to_string(replay.score);
-    if (o.level != replay.level) line += " level " + std::to_string(replay.level);
-    if (o.frames != replay.frames) line += " frames " + std::to_string(replay.frames);
-    if (!o.finished) line += ", the game had not ended";
-    line += ")";
-    return 1;
-}
-
-int RunPendingReplay()
-{
-    // A replay file dropped on the window is watched like one asked for.
-    if (PendingReplay.empty()) PendingReplay = TakeDroppedFile();
-    if (PendingReplay.empty()) return 0;
-    std::string path = PendingReplay;
-    PendingReplay.clear();
-    Replay replay;
-    std::string reason;
-    if (!ReadReplay(path, replay, reason)) {
-        Log("Replay " + path + " refused: " + reason);
-        AddMessage("Replay refused: " + reason, 0);
-        return 0;
-    }
-    PlayReplay(replay, true);
-    return 1;
-}
-
-// ---------------------------------------------------------------------------
-// Command line
-
-int RunReplayOption(const ReplayOption& option)
-{
-    if (option.kind == NoReplayOption) return -1;
-    if (option.kind == VerifyOption) {
-        PlatformOptions headless = HeadlessOptions();
-        headless.endThrows = false;
-        InitPlatform(headless);
-        WireUpcalls();
-        ResetRunState();
-        SetStartDefaults();
-        ResetSettingsDefaults();
-        std::string line;
-        int code = VerifyReplay(option.path, line);
-        std::fprintf(code == 2 ? stderr : stdout, "%s\n", line.c_str());
-        ShutdownPlatform();
-        return code;
-    }
-    // Watching: refuse a bad file before any window opens, then start the
-    // program as usual; the title plays it first. The program changes its
-    // folder on start-up, so the path is made absolute.
-    Replay replay;
-    std::string reason;
-    if (!ReadReplay(option.path, replay, reason)) {
-        std::fprintf(stderr, "knotrunner: %s: not a readable replay: %s\n", option.path.c_str(), reason.c_str());
-        return 2;
-    }
-    PendingReplay = option.path.rfind('/', 0) == 0 ? option.path : CurrentFolder() + "/" + option.path;
-    return -1;
+    return end;
 }

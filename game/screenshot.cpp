@@ -21,9 +21,9 @@ constexpr int MaxCopiesPerSecond = 999;
 void ShowSavingNotice()
 {
     ResetDrawState();
-    SetDrawFont(FontSlots[5]);
+    SetDrawFont(FontSlots[FontDisplay]);
     DrawTextAligned(ScreenWidth / 2, ScreenHeight / 2 - 30, "Saving Screenshot", 1, 1);
-    SetDrawFont(FontSlots[6]);
+    SetDrawFont(FontSlots[FontSubDisplay]);
     DrawTextAligned(ScreenWidth / 2, ScreenHeight / 2 + 30, "Sometimes, this takes a while!", 1, 1);
     Flip(-1);
 }

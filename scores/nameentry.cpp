@@ -45,9 +45,9 @@ std::string ShownName(int room)
 void DrawNameEntry()
 {
     SetColour(0, 255, 0);
-    SetDrawFont(FontSlots[6]);
+    SetDrawFont(FontSlots[FontSubDisplay]);
     DrawTextAligned(ScreenWidth / 2, ScreenHeight / 2 - 100, "Enter Your Name", 1, 1);
-    SetDrawFont(FontSlots[5]);
+    SetDrawFont(FontSlots[FontDisplay]);
     // The name stays centred while the blinking cursor hangs to its right.
     std::string name = ShownName(ScreenWidth - 2 * NameMargin);
     std::string cursor = TickMillis() % 600 < 300 ? "_" : " ";

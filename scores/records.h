@@ -28,10 +28,10 @@ struct Scores {
     int32_t Badges = 0;    // badge k (1..16) is bit k - 1
     std::string Name;
     std::array<int32_t, BestSlots> Best{};
-    int32_t Level = 0;
-    int32_t GameMode = 0; // 0 Easy, 1 Medium, 2 Hard
-    int32_t GameFlags = 0;
-    int32_t Quit = 0; // 1 when the game was left through the pause menu
+    int32_t Level = 0;     // kept as the file has it; this game writes 0
+    int32_t GameMode = 0;  // 0 Easy, 1 Medium, 2 Hard
+    int32_t GameFlags = 0; // kept as the file has it; this game writes 0
+    int32_t Quit = 0;      // 1 when the game was left through the pause menu
 
     static Scores New();
     // Sign of other.Timestamp - Timestamp: ascending order puts the newest first.
@@ -43,12 +43,14 @@ struct Scores {
 extern std::list<Scores> LocalScores;
 extern std::string PlayerName; // "Player" until a record or the name entry sets it
 
-// Score-entry extras: the game resets them when a game starts and copies
-// them into its record; this game never changes them from 0. The title's
-// panel shows the table of GameMode, Level and GameFlags.
+// Score-entry extras, copied into every finished game's record; this game
+// never changes them from 0. The game clears Badges and Best when a game
+// starts. Nothing at all writes Level and GameFlags: they stay because the
+// score file carries them in every record, and the title's panel picks the
+// table shown by GameMode, Level and GameFlags.
 extern int32_t Badges;
-extern int32_t Level;
-extern int32_t GameFlags;
+extern int32_t Level;     // never written; always 0 in this game's records
+extern int32_t GameFlags; // never written; always 0 in this game's records
 extern std::array<int32_t, BestSlots> Best;
 
 inline const std::string ScoreSalt = "&[^=\xA3"

@@ -179,7 +179,7 @@ void DrawRankingRow(const Scores& e, int k, const Layout& at)
 // The ranking rows; returns the best score of the table, or 0 when empty.
 int64_t DrawRanking(int visible, const Layout& at)
 {
-    SetDrawFont(FontSlots[3]);
+    SetDrawFont(FontSlots[FontSmallText]);
     int64_t best = 0;
     int n = 0;
     for (int k = 1; k <= RankingRows; ++k) {
@@ -240,7 +240,7 @@ void DrawWatchButton(const Scores& e, const Layout& at)
     constexpr int Padding = 12;
     std::string path = ReplayForRecord(e);
     if (path.empty()) return;
-    SetDrawFont(FontSlots[3]);
+    SetDrawFont(FontSlots[FontSmallText]);
     const int y = at.bottom - 665;
     int width = 0;
     const int right = at.panelX + at.panelW - Padding;
@@ -254,16 +254,16 @@ void DrawDetails(const Scores& e, const Layout& at)
 {
     SetColour(255, 255, 255, 0.6);
     DrawRect(at.panelX + 3, at.bottom - 719, at.panelW, 140);
-    SetDrawFont(FontSlots[1]);
+    SetDrawFont(FontSlots[FontReadout]);
     SetColour(80, 80, 0, 1);
     DrawTextAligned(at.panelX + 9, at.bottom - 715, e.Name, 0, 0);
     SetColour(0, 0, 80, 1);
     DrawTextAligned(at.panelX + at.panelW + 1, at.bottom - 694, std::to_string(e.Score), 2, 0);
-    SetDrawFont(FontSlots[4]);
+    SetDrawFont(FontSlots[FontMark]);
     SetColour(0, 80, 0, 1);
     if (e.Best[30] == 1) DrawTextAligned(at.panelX + 9, at.bottom - 669, "Complete!", 0, 1);
     SetColour(0, 0, 0, 1);
-    SetDrawFont(FontSlots[3]);
+    SetDrawFont(FontSlots[FontSmallText]);
     DrawTextAligned(at.panelX + 9, at.bottom - 583, DateOfTimestamp(e.Timestamp) + ", " + TimeOfTimestamp(e.Timestamp),
                     0, 2);
     DrawBadges(e, at);

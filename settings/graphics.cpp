@@ -169,25 +169,26 @@ void ShowAlreadyRunning() { ShowNotice({GameTitle + " is already running"}); }
 namespace {
 
 struct FontSlotSpec {
+    int slot;
     int family;
     int size;
     int factor; // 1 = f1, 2 = f2, 0 = none
 };
 
-constexpr std::array<FontSlotSpec, 14> SlotSpecs = {{{0, 0, 0},
-                                                     {1, 24, 1},
-                                                     {1, 16, 2},
-                                                     {1, 16, 2},
-                                                     {1, 20, 1},
-                                                     {2, 96, 1},
-                                                     {2, 72, 1},
-                                                     {2, 32, 1},
-                                                     {1, 32, 1},
-                                                     {1, 14, 1},
-                                                     {3, 112, 0},
-                                                     {3, 96, 0},
-                                                     {3, 32, 0},
-                                                     {3, 20, 0}}};
+// In slot order, the order they are loaded in.
+constexpr std::array<FontSlotSpec, 13> SlotSpecs = {{{FontReadout, 1, 24, 1},
+                                                     {FontPanelText, 1, 16, 2},
+                                                     {FontSmallText, 1, 16, 2},
+                                                     {FontMark, 1, 20, 1},
+                                                     {FontDisplay, 2, 96, 1},
+                                                     {FontSubDisplay, 2, 72, 1},
+                                                     {FontMenu, 2, 32, 1},
+                                                     {FontText32, 1, 32, 1},
+                                                     {FontText14, 1, 14, 1},
+                                                     {FontSerif112, 3, 112, 0},
+                                                     {FontSerif96, 3, 96, 0},
+                                                     {FontSerif32, 3, 32, 0},
+                                                     {FontSerif20, 3, 20, 0}}};
 constexpr std::array<int, 9> TableSizes = {8, 12, 18, 24, 32, 40, 52, 64, 96};
 
 void LoadFonts()
@@ -200,10 +201,9 @@ void LoadFonts()
     auto load = [&](int family, double size) {
         return LoadFont(files[static_cast<size_t>(family)], static_cast<int>(size), SmoothFont);
     };
-    for (size_t slot = 1; slot < SlotSpecs.size(); ++slot) {
-        const FontSlotSpec& s = SlotSpecs[slot];
+    for (const FontSlotSpec& s : SlotSpecs) {
         double factor = s.factor == 1 ? f1 : s.factor == 2 ? f2 : 1;
-        FontSlots[slot] = load(s.family, s.size * factor);
+        FontSlots[static_cast<size_t>(s.slot)] = load(s.family, s.size * factor);
     }
     for (int family = 1; family <= 3; ++family)
         for (int s = 0; s < 9; ++s)

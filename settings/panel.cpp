@@ -53,7 +53,7 @@ void PanelText(int x, int y, const std::string& text, int alignY)
 // frame's sample already counted; while hidden it leaves them to the screen.
 void TakeClicks()
 {
-    if (SettingsOpen == 0 && PanelOffset <= PanelHiddenOffset) return;
+    if (SettingsOpen == PanelClosed && PanelOffset <= PanelHiddenOffset) return;
     LeftClicked += MouseWasHit(1);
     RightClicked += MouseWasHit(2);
 }
@@ -62,11 +62,11 @@ void TakeClicks()
 // a game starts only once it is gone.
 void Slide()
 {
-    if (SettingsOpen == 1 && PanelOffset < 0) {
+    if (SettingsOpen == PanelOpen && PanelOffset < 0) {
         PanelOffset += PanelSlideStep;
         if (PanelOffset >= 0) Log("Settings Panel Open");
     }
-    if (SettingsOpen == 0 && PanelOffset > PanelHiddenOffset) {
+    if (SettingsOpen == PanelClosed && PanelOffset > PanelHiddenOffset) {
         PanelOffset -= PanelSlideStep;
         if (PanelOffset <= PanelHiddenOffset) Log("Settings Panel Closed");
     }
@@ -74,7 +74,7 @@ void Slide()
 
 void DrawBackground()
 {
-    SetDrawFont(FontSlots[2]);
+    SetDrawFont(FontSlots[FontPanelText]);
     ResetDrawState();
     SetBlendKind(ShadeKind);
     SetColour(40, 40, 40, 0.8);
@@ -140,7 +140,7 @@ void ModeSizeAndVerdict()
 
 void ApplyChanges()
 {
-    SettingsOpen = 0;
+    SettingsOpen = PanelClosed;
     SaveSetup();
     // Reopening the graphics reads the score file again: scores made since
     // the last save must reach it first.
@@ -293,7 +293,7 @@ int OptionWidget(int slot, int x, int y, int iconBase, const std::array<std::str
     const std::string& shown = labelled ? choices[static_cast<size_t>(value)] : choices[0];
     int top = PanelY(y);
     SetScaleXY(1);
-    SetDrawFont(FontSlots[2]);
+    SetDrawFont(FontSlots[FontPanelText]);
     int w = DrawOptionLabel(shown, x + 38, top);
     SetScaleXY(2);
     // Past the sixth driver the speaker icons come round again.

@@ -13,6 +13,7 @@
 #include "core/globals.h"
 #include "core/startup.h"
 #include "core/upcalls.h"
+#include "game/commandline.h"
 #include "game/effects.h"
 #include "game/replay.h"
 #include "scores/records.h"
@@ -66,7 +67,7 @@ protected:
         int roll = Pick(100);
         if (roll < 35) HoldKey(now, Directions[Pick(4)], 20 + Pick(200));
         else if (roll < 55) HoldKey(now, Keys[Pick(10)], 20 + Pick(120));
-        else if (roll < 62 && InGame != 0) HoldKey(now, KeyEscape, 30 + Pick(100));
+        else if (roll < 62 && InGame != OutsideGame) HoldKey(now, KeyEscape, 30 + Pick(100));
         else if (roll < 70) InjectChar(32 + Pick(95));
         else if (roll < 85) InjectPointer(Pick(160), Pick(120));
         else if (roll < 92) Click(now, Pick(160), Pick(120));
@@ -77,7 +78,7 @@ protected:
     // "Apply" on the settings panel, the slow path that reopens everything.
     void ApplySoon(int32_t at)
     {
-        ScheduleInput(at, [] { SettingsOpen = 0; });
+        ScheduleInput(at, [] { SettingsOpen = PanelClosed; });
         HoldKey(at + 100, 9, 40); // Tab: slide in
         Click(at + 800, 4, 36);   // "Apply", logical (32, 288)
     }
@@ -85,11 +86,11 @@ protected:
     // After the soak: leave any game and the name entry, then the title.
     void Finish(int32_t now)
     {
-        if (InGame == 1) HoldKey(now, 27, 60);
-        else if (InGame == 2) {
+        if (InGame == GameRunning) HoldKey(now, 27, 60);
+        else if (InGame == GamePaused) {
             HoldKey(now, 38, 40);
             HoldKey(now + 200, 32, 40);
-        } else if (SettingsOpen) HoldKey(now, 9, 40);
+        } else if (SettingsOpen == PanelOpen) HoldKey(now, 9, 40);
         else HoldKey(now, 13, 40), HoldKey(now + 300, 27, 60), HoldKey(now + 3500, 32, 60);
     }
 

@@ -80,7 +80,7 @@ TEST_F(Effects, PopupsAddToTheScoreAtOnceAndLiveHundredTwentyFrames)
 
 TEST_F(Effects, MessagesStackUpwardOldestAtTheBottomAndLeaveAfterThreeSeconds)
 {
-    FontSlots[3] = LoadFont(std::string(KNOTRUNNER_DATA_DIR) + "/Common/SVBasicManual.ttf", 16, SmoothFont);
+    FontSlots[FontSmallText] = LoadFont(std::string(KNOTRUNNER_DATA_DIR) + "/Common/SVBasicManual.ttf", 16, SmoothFont);
     AddMessage("first", 1);
     for (int i = 0; i < 100; ++i) DrawMessages();
     AddMessage("second", 1);

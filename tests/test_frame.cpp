@@ -72,14 +72,14 @@ TEST_F(Frame, FrameSkippingPresentsEverySecondFrameAndOnlyThenWatchesKeys)
     EXPECT_EQ(screenshots, 1);
 
     // Escape during play opens the pause menu only on presented frames.
-    InGame = 1;
+    InGame = GameRunning;
     ASSERT_EQ(SkipPhase, 1);
     InjectKey(KeyEscape, true);
     EXPECT_EQ(FrameUpdate(0), 0);
     Press(TickMillis() + 100, KeyEscape, 0); // release Escape
     Press(TickMillis() + 300, KeySpace, 50); // then Space on Continue
     EXPECT_EQ(FrameUpdate(0), PauseContinue);
-    EXPECT_EQ(InGame, 1);
+    EXPECT_EQ(InGame, GameRunning);
 }
 
 TEST_F(Frame, TabTogglesThePanelAndSavesEachTime)
@@ -87,11 +87,11 @@ TEST_F(Frame, TabTogglesThePanelAndSavesEachTime)
     InjectKey(KeyTab, true);
     InjectKey(KeyTab, false);
     FrameUpdate(0);
-    EXPECT_EQ(SettingsOpen, 1);
+    EXPECT_EQ(SettingsOpen, PanelOpen);
     InjectKey(KeyTab, true);
     InjectKey(KeyTab, false);
     FrameUpdate(0);
-    EXPECT_EQ(SettingsOpen, 0);
+    EXPECT_EQ(SettingsOpen, PanelClosed);
     EXPECT_EQ(saves, 2);
 }
 
@@ -134,7 +134,7 @@ class PauseMenuChoice : public Frame, public ::testing::WithParamInterface<Pause
 
 TEST_P(PauseMenuChoice, TakesOneStepPerPressAndWraps)
 {
-    InGame = 2;
+    InGame = GamePaused;
     int32_t t = TickMillis();
     for (auto [at, key] : GetParam().presses) Press(t + at, key, 40);
     EXPECT_EQ(PauseMenu(), GetParam().expected);
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Frame, FireHeldWhenThePauseMenuOpensChoosesNothingUntilReleased)
 {
-    InGame = 2;
+    InGame = GamePaused;
     int32_t t = TickMillis();
     InjectKey(KeySpace, true);                              // Space held from the game
     ScheduleInput(t + 200, [] { InjectKey(KeyUp, true); }); // Up while still held: latched
@@ -165,7 +165,7 @@ TEST_F(Frame, FireHeldWhenThePauseMenuOpensChoosesNothingUntilReleased)
 
 TEST_F(Frame, AltF4InsideThePauseMenuEndsThroughTheClosingScreen)
 {
-    InGame = 2;
+    InGame = GamePaused;
     int32_t t = TickMillis();
     ScheduleInput(t + 100, [] {
         InjectKey(KeyLeftAlt, true);

@@ -98,16 +98,16 @@ protected:
     void SetUp() override
     {
         HeadlessTest::SetUp();
+        ResetFrameworkState();
         // A small window keeps the software renderer quick.
         CloseGraphics();
         ASSERT_TRUE(OpenGraphics(160, 120, 0, 60, 0));
         SetVirtualResolution(1280, 960);
         WindowWidth = 160;
         WindowHeight = 120;
-        ResetFrameworkState();
         WireUpcalls();
         ResetRunState();
-        InGame = 1;
+        InGame = GameRunning;
         LoadEffects();
         LastFrameMillis = TickMillis();
     }
@@ -323,7 +323,7 @@ TEST_F(WholeGame, QuitFromThePauseMenuRunsTheNameEntryAndStoresTheRecord)
     press(t + 5000, 13); // Enter
     PlayerName = "";
     RunGame();
-    EXPECT_EQ(InGame, 0);
+    EXPECT_EQ(InGame, OutsideGame);
     ASSERT_EQ(LocalScores.size(), 1u);
     EXPECT_EQ(LocalScores.front().Quit, 1);
     EXPECT_EQ(LocalScores.front().Name, "An");

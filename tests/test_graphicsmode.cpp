@@ -189,11 +189,11 @@ TEST_F(GraphicsMode, FontsAreSizedByWindowWidth)
         Settings[ModeWidth] = c.w;
         Settings[ModeHeight] = c.h;
         ApplyGraphics();
-        ASSERT_TRUE(FontSlots[1]) << c.w;
-        EXPECT_EQ(FontSlots[1]->pixelSize, c.slot1) << c.w;
-        EXPECT_EQ(FontSlots[2]->pixelSize, c.slot2) << c.w;
+        ASSERT_TRUE(FontSlots[FontReadout]) << c.w;
+        EXPECT_EQ(FontSlots[FontReadout]->pixelSize, c.slot1) << c.w;
+        EXPECT_EQ(FontSlots[FontPanelText]->pixelSize, c.slot2) << c.w;
         EXPECT_EQ(FontTable[8]->pixelSize, c.table8) << c.w;
-        EXPECT_EQ(FontSlots[10]->pixelSize, c.slot10) << c.w;
+        EXPECT_EQ(FontSlots[FontSerif112]->pixelSize, c.slot10) << c.w;
         EXPECT_FALSE(FontTable[9]);
         EXPECT_EQ(FontTable[28]->pixelSize, c.table8) << c.w;
         CloseLog();

@@ -164,8 +164,8 @@ TEST_F(Helpers, GlowingDrawAddsALightCopyAndRestoresTheState)
 
 TEST_F(Helpers, TextAlignsByItsUnscaledSize)
 {
-    FontSlots[1] = LoadFont(std::string(KNOTRUNNER_DATA_DIR) + "/Common/SVBasicManual.ttf", 25, SmoothFont);
-    SetDrawFont(FontSlots[1]);
+    FontSlots[FontReadout] = LoadFont(std::string(KNOTRUNNER_DATA_DIR) + "/Common/SVBasicManual.ttf", 25, SmoothFont);
+    SetDrawFont(FontSlots[FontReadout]);
     const std::string text = "Aligned text";
     int w = StringWidth(text), h = FontLineHeight();
     for (auto [ax, ay, dx, dy] : {std::tuple{0, 0, 0, 0}, {1, 1, w / 2, h / 2}, {2, 2, w, h}, {1, 7, w / 2, 0}}) {

@@ -393,7 +393,7 @@ TEST_F(HotPlug, APadPulledOutMidGameLeavesTheGameRunning)
     ASSERT_EQ(port, 0);
     KeyBinding[ActionUp] = 250 + 50 * (port + 1) + 30; // its button 0 steers up
     GameMode = 0;
-    InGame = 1;
+    InGame = GameRunning;
     LastFrameMillis = TickMillis();
     const int32_t t = TickMillis();
     ScheduleInput(t + 300, [port] { InjectJoystickButton(port, 0, true); });
@@ -402,7 +402,7 @@ TEST_F(HotPlug, APadPulledOutMidGameLeavesTheGameRunning)
     ScheduleInput(t + 9050, [] { InjectKey(KeyEnter, false); });
     PlayerName = "Pad";
     RunGame();
-    EXPECT_EQ(InGame, 0);
+    EXPECT_EQ(InGame, OutsideGame);
     ASSERT_EQ(LocalScores.size(), 1u);
     EXPECT_EQ(LocalScores.front().Quit, 0);
     EXPECT_EQ(JoysticksFound, 1);

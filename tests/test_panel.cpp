@@ -52,7 +52,7 @@ protected:
         ChangeFolder("Files/271");
         OpenLog("../Debug.txt");
         ApplyGraphics();
-        SettingsOpen = 0;
+        SettingsOpen = PanelClosed;
         PanelOffset = PanelHiddenOffset;
         LeftClicked = RightClicked = 0;
         SkipPhase = 0;
@@ -83,7 +83,7 @@ protected:
     }
     static void OpenFully()
     {
-        SettingsOpen = 1;
+        SettingsOpen = PanelOpen;
         PanelOffset = PanelRestOffset;
     }
     // The pointer as the frame update samples it, in logical units.
@@ -157,9 +157,9 @@ TEST_F(Panel, SlidesInAndOutIn32UnitStepsAndDrawsNothingWhileHidden)
         drawn.push_back(Window().rgba != black);
     };
     frame();
-    SettingsOpen = 1;
+    SettingsOpen = PanelOpen;
     for (int i = 0; i < 11; ++i) frame();
-    SettingsOpen = 0;
+    SettingsOpen = PanelClosed;
     for (int i = 0; i < 11; ++i) frame();
     EXPECT_EQ(offsets, (std::vector<int>{-300, -268, -236, -204, -172, -140, -108, -76,  -44,  -12,  20,  20,
                                          -12,  -44,  -76,  -108, -140, -172, -204, -236, -268, -300, -300}));
@@ -294,14 +294,14 @@ TEST_F(Panel, ApplyClosesSavesTheScoresFirstAndReopensEverything)
     const auto settings = Settings;
     const auto bindings = KeyBinding;
     const TImage icons = Icons, logo = GameLogo;
-    const TFont font = FontSlots[2];
+    const TFont font = FontSlots[FontPanelText];
     LogSince();
 
     OpenFully();
     PointAt(25, PanelRestOffset + 258 + 6);
     Click();
     PanelFrame();
-    EXPECT_EQ(SettingsOpen, 0);
+    EXPECT_EQ(SettingsOpen, PanelClosed);
     EXPECT_EQ(events, (std::vector<std::string>{"save scores", "load scores"}));
     std::string log = LogSince();
     for (const char* line : {"Applying Graphical Settings\r\n\tChanged Graphics Mode ingame.\r\n",
@@ -309,7 +309,7 @@ TEST_F(Panel, ApplyClosesSavesTheScoresFirstAndReopensEverything)
         EXPECT_NE(log.find(line), std::string::npos) << line;
     EXPECT_NE(Icons, icons);
     EXPECT_NE(GameLogo, logo);
-    EXPECT_NE(FontSlots[2], font);
+    EXPECT_NE(FontSlots[FontPanelText], font);
     EXPECT_EQ(WindowPixelWidth(), 160);
     EXPECT_EQ(Settings, settings) << log;
     EXPECT_EQ(KeyBinding, bindings);
@@ -333,7 +333,7 @@ TEST_F(Panel, BindingNamesFitTheirButtonsAtEveryWindowSize)
         SCOPED_TRACE(width);
         std::filesystem::current_path(folder);
         Start(width, width * 3 / 4);
-        SetDrawFont(FontSlots[2]);
+        SetDrawFont(FontSlots[FontPanelText]);
         std::vector<std::string> names = {"?!"};
         for (int code = 1; code < 500; ++code)
             if (std::string name = InputName(code); !name.empty() && name[0] != '#') names.push_back(name);
@@ -361,7 +361,7 @@ TEST_F(Panel, BindingNamesFitTheirButtonsAtEveryWindowSize)
             SCOPED_TRACE(name);
             ClearFrame(1);
             ResetDrawState();
-            SetDrawFont(FontSlots[2]);
+            SetDrawFont(FontSlots[FontPanelText]);
             DrawBindingLabel(400, 300, name);
             const TPixmap window = Window();
             int left = window.width, right = -1;

@@ -6,6 +6,7 @@
 #include "core/frame.h"
 #include "core/globals.h"
 #include "core/title.h"
+#include "game/commandline.h"
 #include "game/effects.h"
 #include "game/game.h"
 #include "game/program.h"
@@ -396,7 +397,7 @@ protected:
     {
         ReplayStored = nullptr;
         ReplayReseeds = true;
-        InGame = 0;
+        InGame = OutsideGame;
         HeadlessTest::TearDown();
     }
 
@@ -417,7 +418,7 @@ protected:
     std::vector<uint64_t> PlayRecorded()
     {
         GameMode = 1;
-        InGame = 1;
+        InGame = GameRunning;
         SeedRandom(TickMillis() + 99); // whatever the title left
         BeginRecording();
         GameState g = StartGame();
@@ -512,9 +513,9 @@ TEST_F(RecordedGame, ReplayedGameMatchesEveryFrameAndWithoutTheRecordedSeedsItDr
     };
     std::vector<std::string> before = listing();
     size_t records = LocalScores.size();
-    SettingsOpen = 1; // the panel was open when the replay was asked for
+    SettingsOpen = PanelOpen; // the panel was open when the replay was asked for
     ReplayOutcome watched = PlayReplay(r, true);
-    EXPECT_EQ(SettingsOpen, 0) << "closed, so it cannot cover the banner";
+    EXPECT_EQ(SettingsOpen, PanelClosed) << "closed, so it cannot cover the banner";
     EXPECT_TRUE(watched.finished);
     EXPECT_EQ(watched.score, r.score);
     EXPECT_EQ(listing(), before);

@@ -1,8 +1,8 @@
 // Fuzz target: replay files as a damaged disk or a curious player may leave
 // them. Whatever the reader accepts must write back to the same lines, and a
 // short one must play through the game's frames without undefined behaviour.
+#include "game/game.h"
 #include "game/program.h"
-#include "game/replay.h"
 #include "scores/replayfile.h"
 
 #include "platform.h"
