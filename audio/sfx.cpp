@@ -2,6 +2,7 @@
 #include "sfx.h"
 
 #include "core/globals.h"
+#include "slots.h"
 
 #include <algorithm>
 
@@ -20,19 +21,19 @@ void ResetSfxChannels()
 void PlaySfx(int id, double rate, double volume, double pan)
 {
     if (Settings[SoundVolume] <= 0) return;
-    if (id < 0 || id > SfxCount || !SfxTable[static_cast<size_t>(id)]) return;
+    if (id < 0 || id > SfxCount || !At(SfxTable, id)) return;
     if (++SfxCursor > LastSfxSlot) SfxCursor = FirstSfxSlot;
     volume = std::clamp(volume, 0.0, 1.0);
     rate = std::clamp(rate, 0.25, 4.0);
     pan = std::clamp(pan, -1.0, 1.0);
-    TChannel& slot = ChannelSlots[static_cast<size_t>(SfxCursor)];
+    TChannel& slot = At(ChannelSlots, SfxCursor);
     // A finished channel is reused; one still sounding is cut off.
     if (slot && ChannelPlaying(slot)) {
         StopChannel(slot);
         slot = nullptr;
     }
     if (!slot) slot = AllocChannel();
-    CueSound(SfxTable[static_cast<size_t>(id)], slot);
+    CueSound(At(SfxTable, id), slot);
     int percent = Settings[SoundVolume] * Settings[MasterVolume];
     SetChannelVolume(slot, percent / 100.0 / 100.0 * volume);
     SetChannelPan(slot, pan);

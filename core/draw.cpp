@@ -3,6 +3,7 @@
 
 #include "frame.h"
 #include "globals.h"
+#include "slots.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,7 +73,7 @@ void UseFont(int family, int size)
 {
     if (family < 1 || family > 3) family = 1;
     if (size < 0 || size > 8) size = 0;
-    SetDrawFont(FontTable[static_cast<size_t>((family - 1) * 10 + size)]);
+    SetDrawFont(At(FontTable, (family - 1) * 10 + size));
 }
 
 void ClearFrame(int clear)
@@ -88,9 +89,8 @@ bool SkippedFrame() { return Settings[FrameSkip] == 1 && SkipPhase == 1; }
 bool TakeBudget(int category)
 {
     if (category < 0 || category >= SpriteCategories) return false;
-    auto c = static_cast<size_t>(category);
-    if (SpriteCount[c] >= SpriteLimit[c]) return false;
-    ++SpriteCount[c];
+    if (At(SpriteCount, category) >= At(SpriteLimit, category)) return false;
+    ++At(SpriteCount, category);
     return true;
 }
 

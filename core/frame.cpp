@@ -8,6 +8,7 @@
 #include "upcalls.h"
 
 #include "platform.h"
+#include "slots.h"
 
 #include <string>
 
@@ -31,10 +32,7 @@ void DrawOverlay()
     SetColour(255, 255, 255);
     DrawTextAligned(2, 2, std::to_string(DisplayFps), 0, 0);
     SetDrawFont(FontSlots[FontPanelText]);
-    auto budget = [](int c) {
-        return std::to_string(SpriteCount[static_cast<size_t>(c)]) + "/" +
-               std::to_string(SpriteLimit[static_cast<size_t>(c)]);
-    };
+    auto budget = [](int c) { return std::to_string(At(SpriteCount, c)) + "/" + std::to_string(At(SpriteLimit, c)); };
     DrawTextAligned(2, 40, "Collection : " + std::to_string(LastReclaim), 0, 0);
     DrawTextAligned(2, 60, "Used Memory : " + std::to_string(MemoryInUse()), 0, 0);
     DrawTextAligned(2, 80, "Drawn Images : " + budget(MainSprites), 0, 0);

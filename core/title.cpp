@@ -10,6 +10,7 @@
 #include "upcalls.h"
 
 #include "platform.h"
+#include "slots.h"
 
 int GameMode = 0;
 std::array<std::string, 100> InstructionLines;
@@ -77,7 +78,7 @@ void DrawTabContent(const TitleState& s, int panelX, int panelW)
     BackdropTarget = {0, 0.2, 1};
     UseFont(1, 2);
     for (int i = 1; i <= AboutLines; ++i)
-        DrawTextAligned(panelX + panelW / 2, 115 + 20 * (i - 1), InstructionLines[static_cast<size_t>(i)], 1, 0);
+        DrawTextAligned(panelX + panelW / 2, 115 + 20 * (i - 1), At(InstructionLines, i), 1, 0);
 }
 
 void DrawHints()
@@ -132,7 +133,7 @@ void DrawModes(TitleState& s, int panelW)
     for (int mode = 0; mode < 3; ++mode) {
         int y = ScreenHeight / 2 + 200 + 50 * mode - SlideOffset(s);
         SetColour(255, 255, 255, mode == GameMode ? 1.0 : 0.5);
-        DrawTextAligned(x, y, ModeNames[static_cast<size_t>(mode)], 0, 0);
+        DrawTextAligned(x, y, At(ModeNames, mode), 0, 0);
         if (LeftClicked && s.tabLatch == 0 && PointerInRect(x, y, 200, 40)) {
             GameMode = mode;
             Call(Up.PlaySfx, MenuClick, 1.0, 1.0, 0.0);

@@ -17,10 +17,11 @@
 #include "scores/scorefile.h"
 
 #include "platform.h"
+#include "slots.h"
 
 std::array<int, BoardColumns * BoardRows> Board{};
 
-int& Cell(int x, int y) { return Board[static_cast<size_t>(x * BoardRows + y)]; }
+int& Cell(int x, int y) { return At(Board, x * BoardRows + y); }
 bool OnBoard(int x, int y) { return x >= 0 && x < BoardColumns && y >= 0 && y < BoardRows; }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 // is delivered as the clock passes its moments, from the input pump or a
 // sleep. Nothing here fails: a negative sleep is no sleep.
 #include "internal.h"
+#include "slots.h"
 
 #include <cstdio>
 #include <ctime>
@@ -78,7 +79,7 @@ std::string DateText()
 {
     std::tm tm = LocalNow();
     std::array<char, 32> buf{};
-    std::snprintf(buf.data(), buf.size(), "%02d %s %04d", tm.tm_mday, MonthNames[static_cast<size_t>(tm.tm_mon % 12)],
+    std::snprintf(buf.data(), buf.size(), "%02d %s %04d", tm.tm_mday, At(MonthNames, tm.tm_mon % 12),
                   tm.tm_year + 1900);
     return buf.data();
 }

@@ -4,6 +4,7 @@
 // The browser build uses web/codecs_stb.cpp instead. A file that is missing,
 // damaged or beyond the size limits gives an empty result, never a throw.
 #include "internal.h"
+#include "slots.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -148,7 +149,7 @@ bool WritePng(const TPixmap& pixmap, const std::string& path, int compression, s
     }
     std::vector<uint8_t*> rows(static_cast<size_t>(pixmap.height));
     for (int y = 0; y < pixmap.height; ++y)
-        rows[static_cast<size_t>(y)] = const_cast<uint8_t*>(&pixmap.rgba[static_cast<size_t>(y) * pixmap.width * 4]);
+        At(rows, y) = const_cast<uint8_t*>(&pixmap.rgba[static_cast<size_t>(y) * pixmap.width * 4]);
     errno = 0;
     bool ok = EncodePng(file, pixmap, compression, rows.data());
     // libpng reports a failed write only as a failed encode; errno names it.
@@ -169,7 +170,7 @@ bool RasteriseFont(const std::string& path, int pixelSize, bool smooth, Rasteris
         font.ascent = static_cast<int>(face->size->metrics.ascender >> 6);
         font.lineHeight = static_cast<int>((face->size->metrics.ascender - face->size->metrics.descender) >> 6);
         font.glyphs.assign(256, RenderedGlyph{});
-        for (int c = 32; c < 256; ++c) font.glyphs[static_cast<size_t>(c)] = RenderGlyph(face, c, smooth);
+        for (int c = 32; c < 256; ++c) At(font.glyphs, c) = RenderGlyph(face, c, smooth);
     }
     FT_Done_Face(face);
     return ok;

@@ -16,6 +16,7 @@
 // into is graphics.cpp's. Nothing here fails: without an open context, or
 // with an empty image, font or frame out of range, a draw does nothing.
 #include "internal.h"
+#include "slots.h"
 
 #include <algorithm>
 #include <cmath>
@@ -230,7 +231,7 @@ void DrawImageFrame(const TImage& image, double x, double y, int frame)
     // quad shrinks to the frame's visible part: same picture, fewer pixels.
     ImageData::Trim t{0, 0, im.width, im.height};
     if (Blend != SolidBlend) {
-        t = im.trims[static_cast<size_t>(frame)];
+        t = At(im.trims, frame);
         if (t.x1 <= t.x0) return;
     }
     int cellX = (frame % im.columns) * im.width, cellY = (frame / im.columns) * im.height;

@@ -6,6 +6,7 @@
 // one white glyph page per font. A file that is missing or damaged gives an
 // empty handle.
 #include "internal.h"
+#include "slots.h"
 
 #include <cmath>
 #include <cerrno>
@@ -71,8 +72,8 @@ void ComputeTrims(ImageData& im)
                     x1 = std::max(x1, x + 1), y1 = std::max(y1, y + 1);
                 }
         if (x1 > x0)
-            im.trims[static_cast<size_t>(f)] = {std::max(0, x0 - margin), std::max(0, y0 - margin),
-                                                std::min(im.width, x1 + margin), std::min(im.height, y1 + margin)};
+            At(im.trims, f) = {std::max(0, x0 - margin), std::max(0, y0 - margin), std::min(im.width, x1 + margin),
+                               std::min(im.height, y1 + margin)};
     }
 }
 

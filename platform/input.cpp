@@ -10,6 +10,7 @@
 // are ignored; nothing here fails loudly.
 #include "internal.h"
 #include "input_state.h"
+#include "slots.h"
 
 #include <SDL.h>
 
@@ -163,7 +164,7 @@ void InjectMouseButton(int button, bool down)
     if (button < 1 || button > 3) return;
     SDL_Event e{};
     e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = SdlButton[static_cast<size_t>(button)];
+    e.button.button = At(SdlButton, button);
     e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.button.clicks = 1;
     e.button.x = static_cast<Sint32>(PointerWindowX());

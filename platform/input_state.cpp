@@ -2,6 +2,7 @@
 // by the desktop's and the browser's input (see input_state.h).
 #include "internal.h"
 #include "input_state.h"
+#include "slots.h"
 
 #include <deque>
 
@@ -41,8 +42,8 @@ void PushTyped(int c)
 void SetKey(int code, bool down)
 {
     if (code <= 0 || code >= KeyCodes) return;
-    if (down && !KeyHeld[static_cast<size_t>(code)]) ++KeyHits[static_cast<size_t>(code)];
-    KeyHeld[static_cast<size_t>(code)] = down;
+    if (down && !At(KeyHeld, code)) ++At(KeyHits, code);
+    At(KeyHeld, code) = down;
 }
 
 void OnKeyChange(int code, bool down)
@@ -50,7 +51,7 @@ void OnKeyChange(int code, bool down)
     SetKey(code, down);
     if (int generic = GenericCode(code)) {
         int other = code % 2 == 0 ? code + 1 : code - 1;
-        SetKey(generic, down || KeyHeld[static_cast<size_t>(other)]);
+        SetKey(generic, down || At(KeyHeld, other));
     }
     if (down && (code == KeyBackspace || code == KeyTab || code == KeyEnter || code == KeyEscape)) PushTyped(code);
 }
@@ -58,8 +59,8 @@ void OnKeyChange(int code, bool down)
 void SetMouseButton(int button, bool down)
 {
     if (button < 1 || button > 3) return;
-    if (down && !MouseDown[static_cast<size_t>(button)]) ++MouseHits[static_cast<size_t>(button)];
-    MouseDown[static_cast<size_t>(button)] = down;
+    if (down && !At(MouseDown, button)) ++At(MouseHits, button);
+    At(MouseDown, button) = down;
     SetKey(button, down); // mouse buttons also answer as key codes 1..3
 }
 
@@ -108,8 +109,8 @@ int KeyWasHit(int keyCode)
 {
     if (keyCode <= 0 || keyCode >= KeyCodes) return 0;
     RefreshInput();
-    int hits = KeyHits[static_cast<size_t>(keyCode)];
-    KeyHits[static_cast<size_t>(keyCode)] = 0;
+    int hits = At(KeyHits, keyCode);
+    At(KeyHits, keyCode) = 0;
     return hits;
 }
 
@@ -117,7 +118,7 @@ bool KeyIsDown(int keyCode)
 {
     if (keyCode <= 0 || keyCode >= KeyCodes) return false;
     RefreshInput();
-    return KeyHeld[static_cast<size_t>(keyCode)];
+    return At(KeyHeld, keyCode);
 }
 
 int NextTypedChar()
@@ -134,8 +135,8 @@ void FlushInput()
     RefreshInput();
     // Mouse buttons answer as key codes 1..3 too; flushing keys leaves them.
     for (int k = 4; k < KeyCodes; ++k) {
-        KeyHeld[static_cast<size_t>(k)] = false;
-        KeyHits[static_cast<size_t>(k)] = 0;
+        At(KeyHeld, k) = false;
+        At(KeyHits, k) = 0;
     }
     TypedChars.clear();
 }
@@ -144,8 +145,8 @@ int MouseWasHit(int button)
 {
     if (button < 1 || button > 3) return 0;
     RefreshInput();
-    int hits = MouseHits[static_cast<size_t>(button)];
-    MouseHits[static_cast<size_t>(button)] = 0;
+    int hits = At(MouseHits, button);
+    At(MouseHits, button) = 0;
     return hits;
 }
 
@@ -153,7 +154,7 @@ bool MouseIsDown(int button)
 {
     if (button < 1 || button > 3) return false;
     RefreshInput();
-    return MouseDown[static_cast<size_t>(button)];
+    return At(MouseDown, button);
 }
 
 double PointerX()

@@ -9,6 +9,7 @@
 // left without a port.
 #include "internal.h"
 #include "input_state.h"
+#include "slots.h"
 
 #include <SDL.h>
 
@@ -56,7 +57,7 @@ const JoystickSlot* SlotAt(int port)
 {
     RefreshInput();
     if (port < 0 || port >= static_cast<int>(Joysticks.size())) return nullptr;
-    return &Joysticks[static_cast<size_t>(port)];
+    return &At(Joysticks, port);
 }
 
 // The open device on that port, or null when there is none or it is unplugged.
@@ -77,7 +78,7 @@ void OpenJoystick(int deviceIndex)
     SDL_Joystick* j = SDL_JoystickOpen(deviceIndex);
     if (!j) return;
     if (port == static_cast<int>(Joysticks.size())) Joysticks.emplace_back();
-    JoystickSlot& slot = Joysticks[static_cast<size_t>(port)];
+    JoystickSlot& slot = At(Joysticks, port);
     slot.device = j;
     slot.guid = SDL_JoystickGetGUID(j);
     const char* name = SDL_JoystickName(j);
@@ -90,7 +91,7 @@ void OnJoystickRemoved(int instanceId)
 {
     const int port = SlotOfInstance(instanceId);
     if (port < 0) return;
-    JoystickSlot& slot = Joysticks[static_cast<size_t>(port)];
+    JoystickSlot& slot = At(Joysticks, port);
     SDL_JoystickClose(slot.device);
     slot.device = nullptr;
 }
@@ -107,7 +108,7 @@ int JoystickPortCount() { return static_cast<int>(Joysticks.size()); }
 const JoystickPort* JoystickPortAt(int port)
 {
     if (port < 0 || port >= static_cast<int>(Joysticks.size())) return nullptr;
-    return &Joysticks[static_cast<size_t>(port)].port;
+    return &At(Joysticks, port).port;
 }
 
 bool JoystickConnected(int port) { return JoystickAt(port) != nullptr; }
@@ -199,7 +200,7 @@ void InjectJoystickHat(int port, double fraction)
                                                   SDL_HAT_DOWN, SDL_HAT_LEFTDOWN, SDL_HAT_LEFT,  SDL_HAT_LEFTUP};
     if (SDL_Joystick* j = JoystickAt(port)) {
         Uint8 value = SDL_HAT_CENTERED;
-        if (fraction >= 0) value = Hats[static_cast<size_t>(static_cast<int>(fraction * 8 + 0.5) % 8)];
+        if (fraction >= 0) value = At(Hats, static_cast<int>(fraction * 8 + 0.5) % 8);
         SDL_JoystickSetVirtualHat(j, 0, value);
         SDL_JoystickUpdate();
     }

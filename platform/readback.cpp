@@ -7,6 +7,7 @@
 // the back end cannot read, the pixels stay black (GrabPixmap) or the frame
 // keeps its old picture (GrabImage).
 #include "internal.h"
+#include "slots.h"
 
 #include <algorithm>
 
@@ -52,7 +53,7 @@ void GrabImage(const TImage& image, int x, int y, int frame)
         std::copy_n(&pm.rgba[static_cast<size_t>(row) * im.width * 4], static_cast<size_t>(im.width) * 4,
                     &im.rgba[(static_cast<size_t>(cellY + row) * im.pageWidth + cellX) * 4]);
     // The back buffer is opaque; the whole frame is visible.
-    im.trims[static_cast<size_t>(frame)] = {0, 0, im.width, im.height};
+    At(im.trims, frame) = {0, 0, im.width, im.height};
     im.opaque = true;
     for (size_t i = 3; i < im.rgba.size() && im.opaque; i += 4) im.opaque = im.rgba[i] == 255;
     im.dirty = true;

@@ -17,6 +17,7 @@
 // is 32-bit, each band also writes its rows there in the surface's byte
 // order, so presenting needs no full-window conversion on the main thread.
 #include "internal.h"
+#include "slots.h"
 
 #include <SDL.h>
 
@@ -119,8 +120,8 @@ void RunBands(const Queue& queue, std::vector<uint8_t>& frame, int width, int he
 {
     std::array<std::thread, Bands - 1> helpers;
     for (int b = 0; b < Bands - 1; ++b)
-        helpers[static_cast<size_t>(b)] = std::thread(RunBand, std::cref(queue), std::ref(frame), width,
-                                                      height * b / Bands, height * (b + 1) / Bands, target);
+        At(helpers, b) = std::thread(RunBand, std::cref(queue), std::ref(frame), width, height * b / Bands,
+                                     height * (b + 1) / Bands, target);
     RunBand(queue, frame, width, height * (Bands - 1) / Bands, height, target);
     for (std::thread& t : helpers) t.join();
 }

@@ -11,6 +11,7 @@
 #include "core/title.h"
 
 #include "platform.h"
+#include "slots.h"
 
 #include <algorithm>
 #include <limits>
@@ -49,12 +50,12 @@ void InsertIntoRanking(const Scores& r)
 {
     int pos = 0;
     for (int k = 1; k <= RankingRows && pos == 0; ++k) {
-        const Scores* held = Ranking[static_cast<size_t>(k)];
+        const Scores* held = At(Ranking, k);
         if (held == nullptr || held->Score < r.Score) pos = k;
     }
     if (pos == 0) return;
-    for (int k = RankingRows; k > pos; --k) Ranking[static_cast<size_t>(k)] = Ranking[static_cast<size_t>(k - 1)];
-    Ranking[static_cast<size_t>(pos)] = &r;
+    for (int k = RankingRows; k > pos; --k) At(Ranking, k) = At(Ranking, k - 1);
+    At(Ranking, pos) = &r;
 }
 
 // Ranks the table and returns its best score, at least 1.
@@ -183,7 +184,7 @@ int64_t DrawRanking(int visible, const Layout& at)
     int64_t best = 0;
     int n = 0;
     for (int k = 1; k <= RankingRows; ++k) {
-        const Scores* e = Ranking[static_cast<size_t>(k)];
+        const Scores* e = At(Ranking, k);
         if (e == nullptr) continue;
         if (++n == 1) best = e->Score;
         if (visible == 1) DrawRankingRow(*e, k, at);

@@ -4,6 +4,7 @@
 #include "core/globals.h"
 
 #include "platform.h"
+#include "slots.h"
 
 #include <array>
 #include <cstdint>
@@ -70,8 +71,8 @@ bool UnrotateAndCheck(const std::string& signedText, std::string& restored)
 // "0".."9" and "A".."F" by their values, every other character 0.
 constexpr std::array<uint8_t, 256> HexDigits = [] {
     std::array<uint8_t, 256> digits{};
-    for (int c = '0'; c <= '9'; ++c) digits[static_cast<size_t>(c)] = static_cast<uint8_t>(c - '0');
-    for (int c = 'A'; c <= 'F'; ++c) digits[static_cast<size_t>(c)] = static_cast<uint8_t>(c - 'A' + 10);
+    for (int c = '0'; c <= '9'; ++c) At(digits, c) = static_cast<uint8_t>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c) At(digits, c) = static_cast<uint8_t>(c - 'A' + 10);
     return digits;
 }();
 

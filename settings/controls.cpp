@@ -7,6 +7,7 @@
 #include "core/globals.h"
 
 #include "platform.h"
+#include "slots.h"
 
 int JoysticksFound = 0;
 std::array<int, MaxJoysticks + 1> JoystickActive{};
@@ -38,13 +39,13 @@ constexpr std::array<AxisInput, 6> AxisInputs = {{{JoyAxisY, "Y-", "Y+"},
 bool AxisBeyondRest(int j, int axis, bool above)
 {
     double value = JoystickAxis(axis, j - 1);
-    double rest = JoystickRest[static_cast<size_t>(j)][static_cast<size_t>(axis)];
+    double rest = At(At(JoystickRest, j), axis);
     return above ? value > rest + AxisMargin : value < rest - AxisMargin;
 }
 
 bool HatHeld(int j, int m)
 {
-    if (JoystickHatUsable[static_cast<size_t>(j)] != 1) return false;
+    if (At(JoystickHatUsable, j) != 1) return false;
     double hat = JoystickHat(j - 1);
     switch (m) {
     case 20: return hat > 0.8 || (hat >= 0 && hat < 0.2);
@@ -59,7 +60,7 @@ bool HatHeld(int j, int m)
 bool JoystickInputHeld(int j, int m)
 {
     if (!JoystickConnected(j - 1)) return false;
-    if (m < 12) return AxisBeyondRest(j, AxisInputs[static_cast<size_t>(m / 2)].axis, m % 2 == 1);
+    if (m < 12) return AxisBeyondRest(j, At(AxisInputs, m / 2).axis, m % 2 == 1);
     if (m >= 20 && m < 30) return HatHeld(j, m);
     if (m >= 30 && m <= 48) return JoystickButtonDown(m - 30, j - 1);
     return false;
@@ -81,14 +82,14 @@ int CaptureJoystick(int j)
     int base = 250 + 50 * j;
     for (int m = 0; m < 12; ++m)
         if (JoystickInputHeld(j, m)) return base + m;
-    if (JoystickHatUsable[static_cast<size_t>(j)] == 1) {
+    if (At(JoystickHatUsable, j) == 1) {
         double hat = JoystickHat(j - 1);
         if (hat == 0) return base + 20;
         if (hat == 0.25) return base + 25;
         if (hat == 0.5) return base + 28;
         if (hat == 0.75) return base + 23;
     }
-    for (unsigned b = 0; b <= LastCapturedButton && b < JoystickButtonMask[static_cast<size_t>(j)]; ++b)
+    for (unsigned b = 0; b <= LastCapturedButton && b < At(JoystickButtonMask, j); ++b)
         if (JoystickButtonDown(static_cast<int>(b), j - 1)) return base + 30 + static_cast<int>(b);
     return 0;
 }
@@ -158,8 +159,7 @@ const char* KeyName(int code)
 
 std::string JoystickInputName(int m)
 {
-    if (m < 12)
-        return m % 2 == 0 ? AxisInputs[static_cast<size_t>(m / 2)].minus : AxisInputs[static_cast<size_t>(m / 2)].plus;
+    if (m < 12) return m % 2 == 0 ? At(AxisInputs, m / 2).minus : At(AxisInputs, m / 2).plus;
     if (m == 20) return "Up";
     if (m == 25) return "Right";
     if (m == 28) return "Down";
@@ -174,13 +174,11 @@ namespace {
 
 void TakeJoystick(int j)
 {
-    auto s = static_cast<size_t>(j);
-    JoystickButtonMask[s] = JoystickButtons(j - 1);
-    JoystickLabel[s] = JoystickName(j - 1);
-    for (int axis = JoyAxisX; axis <= JoyAxisV; ++axis)
-        JoystickRest[s][static_cast<size_t>(axis)] = JoystickAxis(axis, j - 1);
-    JoystickActive[s] = 1;
-    JoystickHatUsable[s] = JoystickHat(j - 1) == -1 ? 1 : 0;
+    At(JoystickButtonMask, j) = JoystickButtons(j - 1);
+    At(JoystickLabel, j) = JoystickName(j - 1);
+    for (int axis = JoyAxisX; axis <= JoyAxisV; ++axis) At(At(JoystickRest, j), axis) = JoystickAxis(axis, j - 1);
+    At(JoystickActive, j) = 1;
+    At(JoystickHatUsable, j) = JoystickHat(j - 1) == -1 ? 1 : 0;
 }
 
 } // namespace
@@ -207,7 +205,7 @@ bool ControlHeld(int action, int player)
 {
     int slot = (player - 1) * ActionsPerPlayer + action;
     if (slot < 0 || slot >= BindingSlots) return false;
-    return InputHeld(KeyBinding[static_cast<size_t>(slot)]);
+    return InputHeld(At(KeyBinding, slot));
 }
 
 bool InputHeld(int code)
@@ -216,7 +214,7 @@ bool InputHeld(int code)
     if (code >= 10 && code <= 254 && KeyIsDown(code)) return true;
     if (code < FirstJoystickCode || code > LastJoystickCode) return false;
     int j = code / 50 - 5, m = code % 50;
-    if (JoystickActive[static_cast<size_t>(j)] == 0) return false;
+    if (At(JoystickActive, j) == 0) return false;
     return JoystickInputHeld(j, m);
 }
 
@@ -227,7 +225,7 @@ int CaptureInput()
     for (int code = 1; code <= 255; ++code)
         if (KeyIsDown(code) && !SidedKeyHeld(code)) return code;
     for (int j = 1; j <= JoysticksFound; ++j)
-        if (JoystickActive[static_cast<size_t>(j)] == 1)
+        if (At(JoystickActive, j) == 1)
             if (int code = CaptureJoystick(j)) return code;
     return 0;
 }
@@ -284,7 +282,7 @@ void DrawBindingLabel(int cx, int cy, const std::string& name)
 void BindingButton(int slot, int x, int y)
 {
     if (slot < 0 || slot >= BindingSlots) return;
-    int& binding = KeyBinding[static_cast<size_t>(slot)];
+    int& binding = At(KeyBinding, slot);
     int old = binding;
     double lit = 0;
     if (PointerInRect(x, y, 48, 48) && PanelOffset >= 0) {

@@ -8,6 +8,7 @@
 #include "core/title.h"
 #include "core/upcalls.h"
 #include "audio/sfx.h"
+#include "slots.h"
 
 #include <array>
 #include <cstdio>
@@ -27,7 +28,7 @@ bool UsableSize(int w, int h) { return (w * 10) / 16 == h || (w * 9) / 16 == h |
 bool Listed(int w, int h)
 {
     for (int i = 1; i <= ModeCount; ++i)
-        if (ModeWidths[static_cast<size_t>(i)] == w && ModeHeights[static_cast<size_t>(i)] == h) return true;
+        if (At(ModeWidths, i) == w && At(ModeHeights, i) == h) return true;
     return false;
 }
 
@@ -65,8 +66,8 @@ void BuildModeList(const std::vector<TGraphicsMode>& modes)
     for (const TGraphicsMode& m : modes) {
         if (!UsableSize(m.width, m.height) || Listed(m.width, m.height) || ModeCount >= MaxModes - 1) continue;
         ++ModeCount;
-        ModeWidths[static_cast<size_t>(ModeCount)] = m.width;
-        ModeHeights[static_cast<size_t>(ModeCount)] = m.height;
+        At(ModeWidths, ModeCount) = m.width;
+        At(ModeHeights, ModeCount) = m.height;
         if (m.width == Settings[ModeWidth] && m.height == Settings[ModeHeight]) {
             Settings[ResolutionChoice] = ModeCount;
             WindowWidth = m.width;
@@ -118,8 +119,8 @@ void ApplyGraphics()
     // The chosen back end may not start here; the log names the one that did.
     int chosen = Settings[GfxEngine], active = ActiveGraphicsDriver();
     if (chosen >= 0 && chosen <= 2 && active >= 0 && active <= 2 && active != chosen)
-        Log(std::string("\t") + DriverNames[static_cast<size_t>(chosen)] + " Driver could not start, using " +
-            DriverNames[static_cast<size_t>(active)] + " Driver instead");
+        Log(std::string("\t") + At(DriverNames, chosen) + " Driver could not start, using " + At(DriverNames, active) +
+            " Driver instead");
     ChooseLogicalSurface();
     SetVirtualResolution(ScreenWidth, ScreenHeight);
     // Every step that follows a reopened window, in order: the assets tied to
@@ -199,16 +200,14 @@ void LoadFonts()
     const std::array<std::string, 4> files = {"", WindowWidth > 800 ? "November.ttf" : "SVBasicManual.ttf",
                                               "Blue Highway.ttf", "Brasslock.ttf"};
     auto load = [&](int family, double size) {
-        return LoadFont(files[static_cast<size_t>(family)], static_cast<int>(size), SmoothFont);
+        return LoadFont(At(files, family), static_cast<int>(size), SmoothFont);
     };
     for (const FontSlotSpec& s : SlotSpecs) {
         double factor = s.factor == 1 ? f1 : s.factor == 2 ? f2 : 1;
-        FontSlots[static_cast<size_t>(s.slot)] = load(s.family, s.size * factor);
+        At(FontSlots, s.slot) = load(s.family, s.size * factor);
     }
     for (int family = 1; family <= 3; ++family)
-        for (int s = 0; s < 9; ++s)
-            FontTable[static_cast<size_t>((family - 1) * 10 + s)] =
-                load(family, TableSizes[static_cast<size_t>(s)] * f1);
+        for (int s = 0; s < 9; ++s) At(FontTable, (family - 1) * 10 + s) = load(family, At(TableSizes, s) * f1);
 }
 
 void ShowFirstFrame()
@@ -235,7 +234,7 @@ void LoadSoundEffects()
         std::snprintf(name.data(), name.size(), "%03d.wav", id);
         if (PathKind(name.data()) == 0) continue;
         Log("\tSFX(" + std::to_string(id) + ")");
-        SfxTable[static_cast<size_t>(id)] = LoadSound(name.data(), 0);
+        At(SfxTable, id) = LoadSound(name.data(), 0);
     }
     Log("Sounds loaded");
     Log("");

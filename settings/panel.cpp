@@ -13,6 +13,7 @@
 #include "core/upcalls.h"
 
 #include "platform.h"
+#include "slots.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -98,8 +99,8 @@ void StepResolution(int step)
     int choice = Settings[ResolutionChoice] + step;
     if (choice > ModeCount || choice < 1) choice = step > 0 ? 1 : ModeCount;
     Settings[ResolutionChoice] = choice;
-    Settings[ModeWidth] = ModeWidths[static_cast<size_t>(choice)];
-    Settings[ModeHeight] = ModeHeights[static_cast<size_t>(choice)];
+    Settings[ModeWidth] = At(ModeWidths, choice);
+    Settings[ModeHeight] = At(ModeHeights, choice);
 }
 
 void ResolutionRow()
@@ -216,15 +217,14 @@ void JoystickLines(int x)
     TakeNewJoysticks();
     int found = std::clamp(JoysticksFound, 0, MaxJoysticks);
     for (int j = 1; j <= found; ++j) {
-        auto entry = static_cast<size_t>(j);
         int y = PanelY(230 + JoystickLineGap * (j - 1));
         SetColour(80, 255, 80, 1);
         if (JoystickButtonDown(0, j - 1)) SetColour(255, 255, 80, 1);
-        if (JoystickActive[entry] == 0) SetAlpha(0.2);
-        PanelText(x, y, JoystickLabel[entry], 0);
-        if (LeftClicked && PointerInRect(x, y, TextWidth(JoystickLabel[entry]), 14)) {
+        if (At(JoystickActive, j) == 0) SetAlpha(0.2);
+        PanelText(x, y, At(JoystickLabel, j), 0);
+        if (LeftClicked && PointerInRect(x, y, TextWidth(At(JoystickLabel, j)), 14)) {
             LeftClicked = 0;
-            JoystickActive[entry] = JoystickActive[entry] == 0 ? 1 : 0;
+            At(JoystickActive, j) = At(JoystickActive, j) == 0 ? 1 : 0;
         }
     }
 }
@@ -286,11 +286,11 @@ int OptionWidget(int slot, int x, int y, int iconBase, const std::array<std::str
     const bool audio = labels[0] == "AUDIO";
     const std::vector<std::string> choices = RowChoices(labels);
     const int count = static_cast<int>(choices.size());
-    int value = Settings[static_cast<size_t>(slot)];
+    int value = At(Settings, slot);
     // A value with no label of its own (a gap, or one from a hand-edited
     // file) shows the first.
-    bool labelled = value >= 0 && value < count && !choices[static_cast<size_t>(value)].empty();
-    const std::string& shown = labelled ? choices[static_cast<size_t>(value)] : choices[0];
+    bool labelled = value >= 0 && value < count && !At(choices, value).empty();
+    const std::string& shown = labelled ? At(choices, value) : choices[0];
     int top = PanelY(y);
     SetScaleXY(1);
     SetDrawFont(FontSlots[FontPanelText]);
@@ -302,7 +302,7 @@ int OptionWidget(int slot, int x, int y, int iconBase, const std::array<std::str
     if (drawable && !PointerInRect(x, top, w, 32)) DrawBudgeted(Icons, x, top, frame, MainSprites);
     if (!PointerInRect(x, top, w + 38, 32)) return 0;
     if (drawable) DrawGlowing(Icons, x, top, frame, IconsGlow, 1.1, 0.8);
-    if (LeftClicked) Settings[static_cast<size_t>(slot)] = ((value + 1) % count + count) % count;
+    if (LeftClicked) At(Settings, slot) = ((value + 1) % count + count) % count;
     return 1;
 }
 

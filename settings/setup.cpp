@@ -7,6 +7,7 @@
 #include "core/upcalls.h"
 
 #include "platform.h"
+#include "slots.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -40,7 +41,7 @@ void ApplyKey(const std::string& value)
 {
     int slot = AbsNumber(Trim(SplitField(value, ",", 1)));
     int code = AbsNumber(Trim(SplitField(value, ",", 2)));
-    if (slot >= 0 && slot <= 99) KeyBinding[static_cast<size_t>(slot)] = code;
+    if (slot >= 0 && slot <= 99) At(KeyBinding, slot) = code;
 }
 
 } // namespace
@@ -113,7 +114,7 @@ bool ReadSetupFile()
 std::string DriverName(int index)
 {
     if (index < 0 || index >= static_cast<int>(AudioDriverNames.size())) return "";
-    return AudioDriverNames[static_cast<size_t>(index)];
+    return At(AudioDriverNames, index);
 }
 
 void SelectChosenDriver()
@@ -170,9 +171,8 @@ std::vector<std::string> SetupFileLines()
     lines.push_back("");
     lines.push_back("[Controls]");
     for (int slot = 0; slot < 100; ++slot)
-        if (KeyBinding[static_cast<size_t>(slot)] > 0)
-            lines.push_back("Key=" + std::to_string(slot) + "," +
-                            std::to_string(KeyBinding[static_cast<size_t>(slot)]));
+        if (At(KeyBinding, slot) > 0)
+            lines.push_back("Key=" + std::to_string(slot) + "," + std::to_string(At(KeyBinding, slot)));
     return lines;
 }
 

@@ -6,6 +6,7 @@
 // The same limits as the desktop: pictures past MaxPictureSide or
 // MaxPicturePixels, and files that are no PNG or no font, give empty results.
 #include "../internal.h"
+#include "slots.h"
 
 #include <algorithm>
 #include <cmath>
@@ -116,7 +117,7 @@ bool RasteriseFont(const std::string& path, int pixelSize, bool, RasterisedFont&
     font.ascent = static_cast<int>(std::ceil(static_cast<float>(ascent) * scale));
     font.lineHeight = font.ascent - static_cast<int>(std::floor(static_cast<float>(descent) * scale));
     font.glyphs.assign(256, RenderedGlyph{});
-    for (int c = 32; c < 256; ++c) font.glyphs[static_cast<size_t>(c)] = RenderGlyph(info, scale, font.ascent, c);
+    for (int c = 32; c < 256; ++c) At(font.glyphs, c) = RenderGlyph(info, scale, font.ascent, c);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "../internal.h"
 #include "../input_state.h"
 #include "web.h"
+#include "slots.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -83,7 +84,7 @@ EM_BOOL MouseEvent(int type, const EmscriptenMouseEvent* e, void*)
     SetPointer(PageToCanvasX(e->clientX), PageToCanvasY(e->clientY));
     static constexpr std::array<int, 3> Buttons = {1, 3, 2}; // the page's left, middle, right
     if (type == EMSCRIPTEN_EVENT_MOUSEMOVE || e->button > 2) return EM_FALSE;
-    SetMouseButton(Buttons[static_cast<size_t>(e->button)], type == EMSCRIPTEN_EVENT_MOUSEDOWN);
+    SetMouseButton(At(Buttons, e->button), type == EMSCRIPTEN_EVENT_MOUSEDOWN);
     return EM_FALSE;
 }
 

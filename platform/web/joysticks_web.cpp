@@ -10,6 +10,7 @@
 #include "../internal.h"
 #include "../input_state.h"
 #include "web.h"
+#include "slots.h"
 
 #include <emscripten/html5.h>
 
@@ -77,7 +78,7 @@ void ReadPad(JoystickSlot& slot, const EmscriptenGamepadEvent& pad)
 {
     slot.axisCount = std::min(pad.numAxes, JoystickAxes);
     for (int a = 0; a < JoystickAxes; ++a)
-        slot.axes[static_cast<size_t>(a)] = a < slot.axisCount ? std::clamp(pad.axis[a], -1.0, 1.0) : 0.0;
+        At(slot.axes, a) = a < slot.axisCount ? std::clamp(pad.axis[a], -1.0, 1.0) : 0.0;
     slot.down = 0;
     for (int b = 0; b < std::min(pad.numButtons, 32); ++b)
         if (pad.digitalButton[b]) slot.down |= 1u << b;
@@ -98,12 +99,12 @@ void PollPads()
             if (Joysticks[p].connected && !Joysticks[p].isVirtual && Joysticks[p].pad == pad.index) port = int(p);
         if (port < 0) port = SlotForName(pad.id, false);
         if (port < 0) continue;
-        JoystickSlot& slot = Joysticks[static_cast<size_t>(port)];
+        JoystickSlot& slot = At(Joysticks, port);
         if (!slot.connected) slot.port = {pad.id, ButtonMask(pad.numButtons)};
         slot.connected = true;
         slot.pad = pad.index;
         ReadPad(slot, pad);
-        if (static_cast<size_t>(port) < seen.size()) seen[static_cast<size_t>(port)] = true;
+        if (static_cast<size_t>(port) < seen.size()) At(seen, port) = true;
     }
     for (size_t p = 0; p < Joysticks.size(); ++p)
         if (!Joysticks[p].isVirtual && Joysticks[p].connected && !seen[p]) {
@@ -117,7 +118,7 @@ const JoystickSlot* SlotAt(int port)
 {
     RefreshInput();
     if (port < 0 || port >= static_cast<int>(Joysticks.size())) return nullptr;
-    return &Joysticks[static_cast<size_t>(port)];
+    return &At(Joysticks, port);
 }
 
 const JoystickSlot* ConnectedAt(int port)
@@ -129,7 +130,7 @@ const JoystickSlot* ConnectedAt(int port)
 JoystickSlot* VirtualAt(int port)
 {
     if (port < 0 || port >= static_cast<int>(Joysticks.size())) return nullptr;
-    JoystickSlot& slot = Joysticks[static_cast<size_t>(port)];
+    JoystickSlot& slot = At(Joysticks, port);
     return slot.isVirtual && slot.connected ? &slot : nullptr;
 }
 
@@ -155,7 +156,7 @@ int JoystickPortCount() { return static_cast<int>(Joysticks.size()); }
 const JoystickPort* JoystickPortAt(int port)
 {
     if (port < 0 || port >= static_cast<int>(Joysticks.size())) return nullptr;
-    return &Joysticks[static_cast<size_t>(port)].port;
+    return &At(Joysticks, port).port;
 }
 
 bool JoystickConnected(int port) { return ConnectedAt(port) != nullptr; }
@@ -171,7 +172,7 @@ double JoystickAxis(int axis, int port)
 {
     const JoystickSlot* slot = ConnectedAt(port);
     if (!slot || axis < 0 || axis >= slot->axisCount) return 0;
-    return slot->axes[static_cast<size_t>(axis)];
+    return At(slot->axes, axis);
 }
 
 double JoystickHat(int port)
@@ -187,7 +188,7 @@ int AttachVirtualJoystick(const std::string& name, int axes, int buttons, int ha
 {
     const int port = SlotForName(name, true);
     if (port < 0) return -1;
-    JoystickSlot& slot = Joysticks[static_cast<size_t>(port)];
+    JoystickSlot& slot = At(Joysticks, port);
     slot = JoystickSlot{};
     slot.port.name = name;
     slot.isVirtual = true;
@@ -206,8 +207,7 @@ void DetachVirtualJoystick(int port)
 void InjectJoystickAxis(int port, int axis, double value)
 {
     JoystickSlot* slot = VirtualAt(port);
-    if (slot && axis >= 0 && axis < slot->axisCount)
-        slot->axes[static_cast<size_t>(axis)] = std::clamp(value, -1.0, 1.0);
+    if (slot && axis >= 0 && axis < slot->axisCount) At(slot->axes, axis) = std::clamp(value, -1.0, 1.0);
 }
 
 void InjectJoystickButton(int port, int button, bool down)
