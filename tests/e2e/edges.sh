@@ -102,7 +102,7 @@ run_unwritable() {
     wait_end "${pids[$i]}" 30
     i=$((i + 1))
     [ "$status" -eq 1 ] || fail "$name: exit status $status, wanted 1"
-    line="$(grep -v '^ALSA lib\|^error: XDG' "$out" | head -n 1)"
+    line="$(grep -v -m 1 '^ALSA lib\|^error: XDG' "$out" || true)"
     [[ "$line" == "knotrunner: cannot write to $folder: "?* ]] || fail "$name: stderr said: $line"
     echo "ok: $name -> status 1, $line"
   done

@@ -36,7 +36,7 @@ play() {
 check() {
   local what="$1" figures="$2"
   echo "$what: $(echo "$figures" | head -n 2 | tr '\n' ' ')"
-  echo "$figures" | grep '^segment' | head -n 12 | sed 's/^/  /'
+  { grep -m 12 '^segment' <<<"$figures" || true; } | sed 's/^/  /'
   read -r _ start length peak < <(echo "$figures" | grep -m1 '^segment') || fail "$what: the recording is silent"
   [ "$length" -ge $(( chime * 6 / 10 )) ] && [ "$length" -le $(( chime + 300 )) ] \
     || fail "$what: the first sound lasts ${length} ms, the chime ${chime} ms"

@@ -21,7 +21,7 @@ check() {
   local status=0
   "${envs[@]}" XDG_RUNTIME_DIR="$work" timeout 20 "$game" "$@" >"$work/stdout" 2>"$work/stderr" || status=$?
   local line
-  line="$(grep -v '^error: XDG_RUNTIME_DIR' "$work/$stream" | head -n 1)"
+  line="$(grep -v -m 1 '^error: XDG_RUNTIME_DIR' "$work/$stream" || true)"
   # A wanted line ending in "(*)" takes any reason in the brackets.
   local match=0
   if [[ "$want_line" == *'(*)' ]]; then

@@ -38,24 +38,31 @@ grep -qx 'Section: games' <<<"$fields" || fail "section is not games: $fields"
 for package in fonts-dejavu-core fonts-comfortaa fonts-open-sans fonts-vollkorn libsdl2 libopenal1 libfreetype6 libpng16-16 libvorbisfile3; do
   grep -q "$package" <<<"$fields" || fail "Depends lacks $package: $fields"
 done
-dpkg-deb -c "$deb" | grep -q '/usr/share/knotrunner/Files/Setup.ini' && fail "the package ships a settings file"
+listing="$(dpkg-deb -c "$deb")"
+grep -q '/usr/share/knotrunner/Files/Setup.ini' <<<"$listing" && fail "the package ships a settings file"
 
 # What of the package's paths is there before it: the shared folders.
-mapfile -t paths < <(dpkg-deb -c "$deb" | awk '{ for (i = 6; i <= NF; ++i) printf "%s%s", $i, (i < NF ? " " : "\n") }' \
+mapfile -t paths < <(awk '{ for (i = 6; i <= NF; ++i) printf "%s%s", $i, (i < NF ? " " : "\n") }' <<<"$listing" \
                      | sed -e 's| -> .*||' -e 's|^\./|/|' -e 's|/$||' | grep -v '^$')
-existed=()
-for path in "${paths[@]}"; do [ -e "$path" ] || [ -L "$path" ] && existed+=("$path"); done
+# A set, not a list piped to grep: under pipefail, grep -q leaving early made
+# the writer's SIGPIPE count as "not there before".
+declare -A existed=()
+for path in "${paths[@]}"; do
+  if [ -e "$path" ] || [ -L "$path" ]; then existed["$path"]=1; fi
+done
 
 dpkg -i "$deb" >/dev/null || fail "dpkg -i failed"
 installed=1
-first="$(knotrunner --version | head -n 1)"
-[ "$first" = "Knotrunner release 271" ] || fail "knotrunner --version says: $first"
-knotrunner --version | grep -qxF "data folder: /usr/share/knotrunner/Files/" || fail "--version names another data folder"
+# Whole answers are read before grep looks, so no early exit breaks a pipe.
+version="$(knotrunner --version)"
+[ "$(head -n 1 <<<"$version")" = "Knotrunner release 271" ] || fail "knotrunner --version says: $version"
+grep -qxF "data folder: /usr/share/knotrunner/Files/" <<<"$version" || fail "--version names another data folder"
 # Root without HOME (a service, su without -l) still writes in a home, the
 # user database's, never under /usr.
 root_home="$(getent passwd 0 | cut -d: -f6)"
-env -u HOME -u XDG_DATA_HOME knotrunner --version | grep -qxF "files written to: $root_home/.local/share/knotrunner/Files/" \
-  || fail "root without HOME would write to: $(env -u HOME -u XDG_DATA_HOME knotrunner --version | sed -n 3p)"
+version="$(env -u HOME -u XDG_DATA_HOME knotrunner --version)"
+grep -qxF "files written to: $root_home/.local/share/knotrunner/Files/" <<<"$version" \
+  || fail "root without HOME would write to: $(sed -n 3p <<<"$version")"
 
 home="$work/home"
 runtime="$work/run"
@@ -75,7 +82,7 @@ installed=0
 left=()
 for path in "${paths[@]}"; do
   [ -e "$path" ] || [ -L "$path" ] || continue
-  printf '%s\n' "${existed[@]}" | grep -qxF "$path" || left+=("$path")
+  [ -n "${existed[$path]:-}" ] || left+=("$path")
 done
 [ ${#left[@]} -eq 0 ] || fail "left behind after dpkg -r: ${left[*]}"
 stray="$(find /usr -xdev -iname '*knotrunner*' 2>/dev/null | head)"
