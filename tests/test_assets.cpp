@@ -228,7 +228,7 @@ TEST_F(Assets, BoardPiecesDifferInOutline)
 
 TEST_F(Assets, SoundsHaveTheirLengthsAndPlayCleanly)
 {
-    constexpr int Block = 512, Edge = 4;
+    constexpr int MixFrames = 512, Edge = 4;
     for (const SoundFile& s : kSounds) {
         SCOPED_TRACE(s.name);
         const TSound sound = LoadSound(DataFile(s.name), 0);
@@ -242,9 +242,9 @@ TEST_F(Assets, SoundsHaveTheirLengthsAndPlayCleanly)
         CueSound(sound, channel);
         SetChannelVolume(channel, 1);
         SetChannelPaused(channel, false);
-        std::vector<float> heard, block(2 * Block);
+        std::vector<float> heard, block(2 * MixFrames);
         while (ChannelPlaying(channel) && heard.size() < 2u * 3 * AudioMixRate) {
-            MixAudio(block.data(), Block);
+            MixAudio(block.data(), MixFrames);
             heard.insert(heard.end(), block.begin(), block.end());
         }
         ASSERT_GE(heard.size(), 2u * frames);
