@@ -19,39 +19,33 @@ started=$SECONDS
 kill_tree() { local child; for child in $(pgrep -P "$1"); do kill_tree "$child"; done; kill "$1" 2>/dev/null || true; }
 trap 'for job in $(jobs -p); do kill_tree "$job"; done' EXIT
 
-# Builds that no test of the normal suite needs run at low priority from the
-# start, beside the normal build and suite: they take the time those leave
-# (links, asset generation, end-to-end tests waiting on the game). First the
-# clang build for the sanitizers and the fuzzers; the web build follows the
-# normal build, whose asset data it packs.
+timed bash "$root/scripts/build.sh"
+
+# The clang build (sanitizers and fuzz targets) compiles at low priority
+# while the normal suite runs: its end-to-end tests mostly wait on the game.
 asan="$root/build-asan"
 build_asan() {
-  CC=clang CXX=clang++ nice -n 19 cmake -S "$root" -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKNOTRUNNER_SANITIZE=ON -DKNOTRUNNER_FUZZ=ON -DKNOTRUNNER_BENCH=OFF >/dev/null
+  CC=clang CXX=clang++ cmake -S "$root" -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKNOTRUNNER_SANITIZE=ON \
+    -DKNOTRUNNER_FUZZ=ON -DKNOTRUNNER_BENCH=OFF >/dev/null
   nice -n 19 cmake --build "$asan" -j "$(nproc)" >"$asan.log" 2>&1 || { tail -40 "$asan.log"; return 1; }
 }
-build_web() {
-  nice -n 19 bash "$root/scripts/web.sh" build >"$root/build-web.log" 2>&1 || { tail -40 "$root/build-web.log"; return 1; }
-}
+start_asan=$SECONDS
 build_asan &
 asan_pid=$!
-
-timed bash "$root/scripts/build.sh"
-timed build_web &
-web_pid=$!
 (cd "$root/build" && timed xvfb ctest --output-on-failure -j 2 -LE 'soak|web')
+wait "$asan_pid"
+echo "($(( SECONDS - start_asan )) s: the sanitizer build, beside the normal suite)"
 
-# The soak (on the virtual clock, one core and a drawing thread) runs from
-# here on beside everything else; its frame and heap figures are shown at the
-# end.
+# The web build and its browser session, on their own so the desktop tests
+# neither wait for them nor share the machine with a browser.
+timed bash "$root/scripts/web.sh" build
+
+# The soak (on the virtual clock, about one core) runs from here on beside the
+# browser session, the sanitizer pass and the fuzzers, which leave a core
+# idle now and then; its frame and heap figures are shown at the end.
 soak_log="$root/build/soak.log"
 (cd "$root/build" && timed ./tests/soak_test >"$soak_log" 2>&1) &
 soak_pid=$!
-
-wait "$asan_pid"
-echo "($(( SECONDS - started )) s: the sanitizer build done, from the start)"
-wait "$web_pid"
-echo "($(( SECONDS - started )) s: the web build done, from the start)"
 
 bash "$root/scripts/setup.sh" "$root/scripts/web-test-packages.txt"
 (cd "$root/build" && timed ctest --output-on-failure -L web)
